@@ -1,0 +1,37 @@
+// What a backend gives the platform: time, waiting, input and presenting.
+// The headless backend replays a script on a virtual clock; the sdl backend
+// has a real window, real input and the real clock.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace plat {
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  // Microseconds since program start on a monotonic clock.
+  virtual std::uint64_t now_us() = 0;
+  // Moves input that has arrived into the platform's queue (input.h).
+  virtual void pump() = 0;
+  // Blocks until `until_us` or until input arrives. Called only while no
+  // message waits.
+  virtual void wait(std::uint64_t until_us) = 0;
+  // The display changed; show it when the next refresh is due.
+  virtual void present() = 0;
+  virtual void beep() {}
+  virtual void set_cursor_visible(bool) {}
+  virtual void set_topmost(bool) {}
+  // A message box the user closes with OK; headless: "caption: text" on
+  // standard error.
+  virtual int message_box(const char* caption, const char* text, unsigned flags) = 0;
+  // Called at exit and after a fault: give back what the backend took.
+  virtual void shutdown() {}
+  virtual bool headless() const = 0;
+};
+
+Backend& backend();
+void set_backend(std::unique_ptr<Backend> backend);
+
+}  // namespace plat

@@ -1,0 +1,99 @@
+// Windows, the message queue, painting, the cursor, resources and message
+// boxes: the windowing services the saver is written against.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/types.h"
+
+namespace plat {
+
+// Classes. A class is looked up by name for an instance, then among the
+// system classes (instance 0).
+bool register_class(const WndClass& cls);
+bool get_class_info(Hinstance instance, const char* class_name, WndClass* out);
+
+// Windows. Extra bytes are kept in 4-byte slots, each wide enough for a pointer.
+Hwnd create_window_ex(std::uint32_t ex_style, const char* class_name, const char* title,
+                      std::uint32_t style, int x, int y, int width, int height, Hwnd parent,
+                      Hmenu menu, Hinstance instance, void* param);
+bool destroy_window(Hwnd hwnd);  // sends WM_DESTROY, then the window is gone
+bool is_window(Hwnd hwnd);
+bool show_window(Hwnd hwnd, int cmd);
+void update_window(Hwnd hwnd);  // paints an invalid window at once
+bool set_window_pos(Hwnd hwnd, Hwnd insert_after, int x, int y, int cx, int cy, unsigned flags);
+bool is_topmost(Hwnd hwnd);
+bool enable_window(Hwnd hwnd, bool enable);
+bool is_window_enabled(Hwnd hwnd);
+bool get_client_rect(Hwnd hwnd, Rect* out);
+bool get_window_rect(Hwnd hwnd, Rect* out);
+// Finds a window of the class (and title, when not null); also a window that
+// another running copy of the program has made (a handle of its own is then
+// returned that no call other than this one knows).
+Hwnd find_window(const char* class_name, const char* title);
+Hwnd get_active_window();
+Hwnd set_active_window(Hwnd hwnd);
+Hwnd get_focus();
+Hwnd set_focus(Hwnd hwnd);
+
+// Window data and procedures.
+std::intptr_t get_window_long(Hwnd hwnd, int offset);
+std::intptr_t set_window_long(Hwnd hwnd, int offset, std::intptr_t value);
+WndProc get_window_proc(Hwnd hwnd);
+WndProc set_window_proc(Hwnd hwnd, WndProc proc);  // returns the previous one
+std::int32_t call_window_proc(WndProc proc, Hwnd hwnd, std::uint16_t message, std::uint16_t wparam,
+                              std::int32_t lparam);
+std::int32_t def_window_proc(Hwnd hwnd, std::uint16_t message, std::uint16_t wparam, std::int32_t lparam);
+
+// The queue. A WM_PAINT is made for an invalid window only when no other
+// message waits; peek and get then report it like a queued message.
+bool post_message(Hwnd hwnd, std::uint16_t message, std::uint16_t wparam, std::int32_t lparam);
+std::int32_t send_message(Hwnd hwnd, std::uint16_t message, std::uint16_t wparam, std::int32_t lparam);
+void post_quit_message(int exit_code);
+// filter 0 takes messages of any window; min = max = 0 takes any message.
+bool peek_message(Msg* msg, Hwnd filter, std::uint16_t min, std::uint16_t max, unsigned remove);
+// Blocks until a message arrives; false for WM_QUIT.
+bool get_message(Msg* msg, Hwnd filter, std::uint16_t min, std::uint16_t max);
+bool translate_message(const Msg& msg);
+std::int32_t dispatch_message(const Msg& msg);
+// Blocks until the run-time clock reaches `tick` or a message (a paint
+// included) waits for `filter`; true when a message waits.
+bool wait_message_until_tick(Hwnd filter, std::uint32_t tick);
+// Blocks for up to `microseconds` or until a message waits for `filter`.
+bool wait_message_for(Hwnd filter, std::uint32_t microseconds);
+
+// Painting.
+void invalidate_rect(Hwnd hwnd, const Rect* rect, bool erase);
+void validate_rect(Hwnd hwnd, const Rect* rect);
+Hdc begin_paint(Hwnd hwnd, PaintStruct* ps);
+void end_paint(Hwnd hwnd, const PaintStruct* ps);
+
+// Cursor and screen.
+Hcursor load_cursor(Hinstance instance, int id);  // instance 0: the standard cursors
+Hcursor set_cursor(Hcursor cursor);               // 0 hides the cursor
+Hcursor get_cursor();
+bool get_cursor_pos(Point* out);
+bool set_cursor_pos(int x, int y);
+int get_system_metrics(int index);
+void message_beep(unsigned type);
+
+// Resources, from the table the program installs at start.
+struct StringResource {
+  unsigned id;
+  const char* text;
+};
+void install_string_resources(const StringResource* table, std::size_t count);
+void install_icon_resources(const char* const* names, std::size_t count);
+int load_string(Hinstance instance, unsigned id, char* buffer, int size);  // length copied, 0 when missing
+Hicon load_icon(Hinstance instance, const char* name);                     // 0 when missing
+Hicon load_icon(Hinstance instance, int id);
+
+// Message boxes and modal dialogs. Headless, a box is written to standard
+// error as "caption: text" and answered with IDOK.
+int message_box(Hwnd owner, const char* text, const char* caption, unsigned flags);
+// Runs the named dialog template modally; -1 when it cannot be shown.
+int dialog_box(Hinstance instance, const char* template_name, Hwnd owner, DlgProc proc);
+bool end_dialog(Hwnd dialog, int result);
+
+}  // namespace plat
