@@ -23,7 +23,4 @@ int hold_lock(const char* name);
 void release_lock(int token);
 bool lock_held_elsewhere(const char* name);
 
-// The backend's screen was reset to this size and kind (host_main.cpp sets
-// it up before WinMain runs).
-
 }  // namespace plat::internal
