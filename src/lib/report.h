@@ -12,6 +12,8 @@ extern char text_buffer[text_buffer_size];
 
 void report(const char* channel, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void vreport(const char* channel, const char* format, va_list args);
+// The same for a text that is written as it stands, "%" included.
+void report_text(const char* channel, const char* text);
 
 // The trace file: the directory named by TEMP (then TMPDIR, then /tmp),
 // followed by the separator and "trace.txt".
