@@ -1,7 +1,7 @@
 // The backend in use, chosen by the host at start.
 #include "platform/backend.h"
 
-#include <cassert>
+#include "platform/headless_backend.h"
 
 namespace plat {
 
@@ -13,9 +13,11 @@ std::unique_ptr<Backend>& current() {
 }  // namespace
 
 Backend& backend() {
-  assert(current() && "no backend installed");
+  if (!current()) current() = make_headless_backend(nullptr);
   return *current();
 }
+
+bool has_backend() { return current() != nullptr; }
 
 void set_backend(std::unique_ptr<Backend> backend) { current() = std::move(backend); }
 

@@ -31,7 +31,10 @@ class Backend {
   virtual bool headless() const = 0;
 };
 
+// The backend in use. When none has been installed (unit tests), a headless
+// backend without a script is made on first use.
 Backend& backend();
+bool has_backend();
 void set_backend(std::unique_ptr<Backend> backend);
 
 }  // namespace plat

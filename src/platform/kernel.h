@@ -7,22 +7,37 @@
 
 namespace plat {
 
-// The settings store. `file` names the store ("control.ini"); where it lives
-// is the platform's business. Names match without regard to case. A null
-// key deletes the section, a null value deletes the key, a null section
-// flushes the cache. Returns the number of characters copied.
-int get_private_profile_string(const char* section, const char* key, const char* def, char* buffer,
-                               int size, const char* file);
-bool write_private_profile_string(const char* section, const char* key, const char* value,
-                                  const char* file);
+// The settings store. `file` names the store: "control.ini" is the file
+// named by $ORVALE_INI, else $XDG_CONFIG_HOME/orvale/control.ini; any other
+// name is a file of that name in the same directory. Section and key names
+// match without regard to case; values come back trimmed of blanks (and of a
+// pair of enclosing quotes), cut to `size` - 1 characters and NUL-terminated.
+// get returns the number of characters copied; with a null key it lists the
+// section's keys, each ended by a NUL, the list by another.
+// A null key deletes the section, a null value deletes the key, a null
+// section flushes the cache (the file is read afresh on every call, so there
+// is nothing to flush). Writes keep every other line of the file byte for
+// byte and replace the file whole through a rename; a new file is readable
+// by its owner only. A file that is not a settings file (binary, over 1 MiB,
+// not a regular file, unreadable) reads as empty and is never written, nor is
+// a read-only one: the write then returns false and the file stays whole.
+// Names and values that would break their line (a line end, "=" in a key,
+// "]" in a section) are refused the same way.
+int get_private_profile_string(const char* section, const char* key, const char* def, char* buffer, int size,
+                               const char* file);
+bool write_private_profile_string(const char* section, const char* key, const char* value, const char* file);
 
-// The run-time clock: 18.2 ticks a second since program start.
+// The run-time clock: 18.2 ticks a second since program start, counted from
+// the backend's clock.
 std::uint32_t clock_ticks();
 constexpr double ticks_per_second = 18.2;
 
 // Low byte major, high byte minor: 3.10 is 0x0A03.
 std::uint32_t get_version();
+// Free memory in bytes, at most 0xFFFFFFFF.
 std::uint32_t get_free_space();
+// A percentage, 0 to 100, for every GFSR_ kind: the share of the process's
+// file descriptors still free.
 int get_free_system_resources(int kind);
 
 // The environment: null when the variable is not set.
@@ -33,12 +48,17 @@ bool file_exists(const char* path);
 bool file_rename(const char* from, const char* to);
 bool file_delete(const char* path);  // a missing file is no error
 // Appends to a private file: created readable and writable by its owner
-// only, never through a symbolic link. False when nothing was written.
+// only, never through a symbolic link, and refused when the name holds
+// anything but a regular file of ours. False unless all of it was written.
 bool append_to_private_file(const char* path, const char* data, std::size_t length);
 char path_separator();
 
-// Fault traps: the handler runs once for a floating-point or memory fault;
-// the program then ends with exit code 0, leaving the desktop as it was.
+// Fault traps: the handler runs once for a floating-point fault (SIGFPE) or
+// a memory fault (SIGSEGV, SIGBUS), on a stack of its own; then the backend
+// is shut down and the program ends at once with exit code 0 (_exit: a
+// fault never returns into the faulting code, and no destructors run). A
+// fault inside the handler ends the program at once. A null handler puts
+// the default action back.
 enum class Fault { arithmetic, memory };
 using FaultHandler = void (*)(int signal_number);
 void set_fault_handler(Fault fault, FaultHandler handler);
