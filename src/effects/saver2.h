@@ -8,11 +8,14 @@
 #include "gfx/rand.h"
 #include "lib/array.h"
 #include "lib/printable.h"
+#include "platform/types.h"
 
 class PaintDC;
 
 // An effect lives a little over this long.
 constexpr std::int32_t saver_lifetime_ms = 60000;
+// Random fractions drawn at construction; they only move the generator on.
+constexpr std::uint16_t saver_fraction_count = 50;
 
 class Saver : public Printable {
  public:
@@ -29,6 +32,12 @@ class Saver : public Printable {
   void run_step(PaintDC& context);
   std::int16_t time_up();
   void cycle_colours();
+
+  // The saver window's queue as the effects see it: the drawing loops return
+  // as soon as a message waits for the saver window. Without a saver window
+  // (tools, tests) any window's message counts.
+  static bool msg_waiting();
+  static plat::Hwnd queue_window();
 
   PaintDC* dc = nullptr;
   Rand rand;

@@ -1,0 +1,125 @@
+// Shared set-up of the effect tests: a small emulated display on a virtual
+// clock, the palette made for it, and a paint context on a window covering it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <utility>
+
+#include "app/app.h"
+#include "app/mainwin.h"
+#include "effects/reflections.h"
+#include "gfx/dc.h"
+#include "gfx/palette.h"
+#include "platform/backend.h"
+#include "platform/display.h"
+#include "platform/gdi.h"
+#include "platform/types.h"
+#include "platform/user.h"
+#include "saver/savewin.h"
+
+namespace effects_test {
+
+// Time stands still until the code waits, then jumps to the wait's end.
+class ClockBackend : public plat::Backend {
+ public:
+  std::uint64_t now_us() override { return now; }
+  void pump() override {}
+  void wait(std::uint64_t until_us) override {
+    ++waits;
+    if (until_us > now) now = until_us;
+  }
+  void present() override {}
+  int message_box(const char*, const char*, unsigned) override { return plat::IDOK; }
+  bool headless() const override { return true; }
+
+  std::uint64_t now = 0;
+  int waits = 0;
+};
+
+using PixelSet = std::set<std::pair<int, int>>;
+
+class EffectsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto b = std::make_unique<ClockBackend>();
+    clock = b.get();
+    plat::set_backend(std::move(b));
+    run_count = 1;
+  }
+
+  void TearDown() override {
+    dc.reset();
+    if (window.hwnd != 0) plat::destroy_window(window.hwnd);
+    window.hwnd = 0;
+    delete screen.palette;
+    screen.palette = nullptr;
+    app.cmd_line = "";
+    run_count = 0;
+  }
+
+  // A display of the given kind with its palette, and a paint context on a
+  // black window that covers it.
+  void make_screen(int w, int h, int bits, std::int32_t seed = 42) {
+    plat::display().reset({w, h, bits});
+    app.cmd_line = "/s";
+    app.rand.set_seed(seed);
+    screen.create_palette();
+    static bool registered = false;
+    if (!registered) {
+      plat::WndClass cls;
+      cls.proc = plat::def_window_proc;
+      cls.background = plat::Hbrush(plat::get_stock_object(plat::BLACK_BRUSH));
+      cls.class_name = "EffectsTestWindow";
+      registered = plat::register_class(cls);
+    }
+    window.hwnd = plat::create_window_ex(0, "EffectsTestWindow", "", plat::WS_POPUP | plat::WS_VISIBLE, 0, 0,
+                                         w, h, 0, 0, 0, nullptr);
+    plat::invalidate_rect(window.hwnd, nullptr, true);
+    dc = std::make_unique<PaintDC>(window);
+    dc->select_palette(*screen.palette);
+  }
+
+  // An effect drawing one plain copy with one tile, in the given colour, that
+  // does not cycle colours; each test then sets what it exercises.
+  std::unique_ptr<Reflections> plain_effect() {
+    auto r = std::make_unique<Reflections>();
+    r->rotes = 1;
+    r->tiles_x = r->tiles_y = 1;
+    r->reflect = r->do_poly = r->in_out = r->radius_one = r->star = 0;
+    r->reflections = 0;
+    r->vary_color = r->vary_color_range = 0;
+    r->polar1 = r->polar2 = 0;
+    r->cycle_dir = 0;
+    r->dc = dc.get();
+    return r;
+  }
+
+  void clear() {
+    plat::Hbrush black = plat::Hbrush(plat::get_stock_object(plat::BLACK_BRUSH));
+    plat::fill_rect(dc->hdc, plat::Rect{0, 0, plat::display().width(), plat::display().height()}, black);
+  }
+
+  std::uint32_t pixel(int x, int y) const { return plat::display().xrgb_at(x, y); }
+
+  // Every pixel that is not black.
+  PixelSet lit() const {
+    PixelSet out;
+    for (int y = 0; y < plat::display().height(); ++y)
+      for (int x = 0; x < plat::display().width(); ++x)
+        if (pixel(x, y) != 0) out.insert({x, y});
+    return out;
+  }
+
+  ClockBackend* clock = nullptr;
+  MainWin window;
+  std::unique_ptr<PaintDC> dc;
+};
+
+// A colour that no palette entry can be mistaken for on the true-colour display.
+inline const Colour white{plat::rgb(255, 255, 255)};
+
+}  // namespace effects_test
