@@ -15,18 +15,34 @@ struct DisplaySpec {
   int bits = 8;  // 8, 24 or 4
 };
 // Reads "WIDTHxHEIGHTxBITS" (or "WIDTHxHEIGHT", keeping the bits given).
+// Sizes run from 1 to max_side; false, with `spec` untouched, for anything else.
 bool parse_display_spec(const char* text, DisplaySpec* spec);
 
 class Display {
  public:
   static constexpr int palette_size = 256;
   static constexpr int reserved = 20;  // 10 static colours at each end
+  static constexpr int max_side = 16384;
 
+  // The 20 static colours: the first 10 sit at system entries 0..9, the
+  // other 10 at 246..255.
+  static const PaletteEntry* static_colours();
+  // The 16 fixed colours of the 4-bit display.
+  static const PaletteEntry* fixed_colours();
+
+  Display();
+  // A black screen and a fresh system palette. Sizes outside 1..max_side and
+  // unknown depths are brought back to something drawable.
   void reset(const DisplaySpec& spec);
   int width() const { return spec_.width; }
   int height() const { return spec_.height; }
   int bits() const { return spec_.bits; }
   bool has_palette() const { return spec_.bits == 8; }
+  // Counts resets, so that state kept about an older screen can tell.
+  std::uint32_t generation() const { return generation_; }
+  // Changes whenever a system palette colour does (resets included), so that
+  // colours matched against the palette can be kept until then.
+  std::uint32_t palette_serial() const { return palette_serial_; }
 
   // Row-major, width() pixels a row.
   std::uint8_t* index_pixels() { return index_.data(); }
@@ -35,8 +51,12 @@ class Display {
   const std::uint32_t* rgb_pixels() const { return rgb_.data(); }
 
   // 256 entries on the 8-bit display, the 16 fixed colours on the 4-bit one.
+  // The 24-bit display keeps the 8-bit display's starting palette, so that
+  // copying system entries gives the same colours there.
   const PaletteEntry* system_palette() const { return system_.data(); }
   int system_palette_count() const { return int(system_.size()); }
+  // Entries outside the palette are ignored; marks the display dirty when a
+  // colour changed.
   void set_system_entries(int first, int count, const PaletteEntry* entries);
 
   // Something visible changed since the last present.
@@ -44,9 +64,12 @@ class Display {
   void mark_dirty() { dirty_ = true; }
   void clear_dirty() { dirty_ = false; }
 
+  // The colour of a pixel as 0x00RRGGBB; the caller keeps to the screen.
+  std::uint32_t xrgb_at(int x, int y) const;
   // The whole screen as 0x00RRGGBB pixels through the current system palette.
   void to_xrgb(std::uint32_t* out, int pitch_pixels) const;
   // An indexed PNG with the system palette on palette displays, RGB otherwise.
+  // The same screen always gives the same bytes.
   bool write_png(const char* path) const;
 
  private:
@@ -54,9 +77,15 @@ class Display {
   std::vector<std::uint8_t> index_;
   std::vector<std::uint32_t> rgb_;
   std::vector<PaletteEntry> system_;
+  std::uint32_t generation_ = 0;
+  std::uint32_t palette_serial_ = 0;
   bool dirty_ = true;
 };
 
 Display& display();
+
+inline std::uint32_t xrgb(const PaletteEntry& e) {
+  return std::uint32_t(e.red) << 16 | std::uint32_t(e.green) << 8 | e.blue;
+}
 
 }  // namespace plat

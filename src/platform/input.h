@@ -8,10 +8,25 @@
 
 namespace plat {
 
+// `ch` is the character the press makes as the backend knows it, or 0. The
+// platform fills in what the old keyboard driver made by itself: Esc, Enter,
+// Tab, Backspace and Space, letters and digits (by the Shift state), and the
+// control characters of Ctrl+letter. A dead key (an accent waiting for its
+// letter) passes its character with `dead_key` set; it becomes WM_DEADCHAR.
+constexpr char32_t dead_key = 0x80000000u;
 void input_key(std::uint16_t vk, bool down, char32_t ch);
+
+// Absolute screen positions. Before the first move (or `input_cursor_at`)
+// the cursor stands at the centre of the screen.
 void input_mouse_move(int x, int y);
+// Where the pointer already is when the backend starts: sets the position
+// without a message, so a saver's first move is not taken for a jump.
+void input_cursor_at(int x, int y);
 enum class Button { left, right, middle };
 void input_mouse_button(Button button, bool down);
+
+// The program gained or lost the desktop's focus. Losing it forgets the keys
+// held, whose releases the program will not see.
 void input_activate(bool active);
 void input_close_request();  // the window manager asks to close: SC_CLOSE
 

@@ -140,6 +140,13 @@ constexpr std::uint16_t WM_MBUTTONUP = 0x0208;
 constexpr std::uint16_t WM_MBUTTONDBLCLK = 0x0209;
 constexpr std::uint16_t WM_USER = 0x0400;
 
+// Mouse message wparam: buttons and keys held.
+constexpr std::uint16_t MK_LBUTTON = 0x0001;
+constexpr std::uint16_t MK_RBUTTON = 0x0002;
+constexpr std::uint16_t MK_SHIFT = 0x0004;
+constexpr std::uint16_t MK_CONTROL = 0x0008;
+constexpr std::uint16_t MK_MBUTTON = 0x0010;
+
 // System commands.
 constexpr std::uint16_t SC_CLOSE = 0xF060;
 constexpr std::uint16_t SC_TASKLIST = 0xF130;
@@ -187,6 +194,7 @@ constexpr std::uint32_t CS_SAVEBITS = 0x0800;
 // Window styles.
 constexpr std::uint32_t WS_OVERLAPPEDWINDOW = 0x00CF0000;
 constexpr std::uint32_t WS_POPUP = 0x80000000;
+constexpr std::uint32_t WS_CHILD = 0x40000000;  // placed in the parent's client area
 constexpr std::uint32_t WS_VISIBLE = 0x10000000;
 constexpr std::uint32_t WS_DISABLED = 0x08000000;
 constexpr std::uint32_t WS_EX_TOPMOST = 0x00000008;
@@ -217,6 +225,8 @@ constexpr int SM_CXSCREEN = 0;
 constexpr int SM_CYSCREEN = 1;
 
 // Device capabilities.
+constexpr int HORZRES = 8;
+constexpr int VERTRES = 10;
 constexpr int BITSPIXEL = 12;
 constexpr int NUMCOLORS = 24;
 constexpr int RASTERCAPS = 38;
@@ -231,6 +241,14 @@ constexpr int BLACK_BRUSH = 4;
 constexpr int NULL_BRUSH = 5;
 constexpr int BLACK_PEN = 7;
 constexpr int WHITE_PEN = 6;
+constexpr int PS_NULL = 5;
+constexpr int LTGRAY_BRUSH = 1;
+constexpr int GRAY_BRUSH = 2;
+constexpr int DKGRAY_BRUSH = 3;
+constexpr int NULL_PEN = 8;
+constexpr int SYSTEM_FONT = 13;
+constexpr int DEFAULT_PALETTE = 15;
+constexpr ColorRef CLR_INVALID = 0xFFFFFFFFu;  // set_pixel/get_pixel outside the clip
 
 // Message boxes.
 constexpr unsigned MB_OK = 0x0000;

@@ -15,22 +15,23 @@ bool register_class(const WndClass& cls);
 bool get_class_info(Hinstance instance, const char* class_name, WndClass* out);
 
 // Windows. Extra bytes are kept in 4-byte slots, each wide enough for a pointer.
-Hwnd create_window_ex(std::uint32_t ex_style, const char* class_name, const char* title,
-                      std::uint32_t style, int x, int y, int width, int height, Hwnd parent,
-                      Hmenu menu, Hinstance instance, void* param);
+Hwnd create_window_ex(std::uint32_t ex_style, const char* class_name, const char* title, std::uint32_t style,
+                      int x, int y, int width, int height, Hwnd parent, Hmenu menu, Hinstance instance,
+                      void* param);
 bool destroy_window(Hwnd hwnd);  // sends WM_DESTROY, then the window is gone
 bool is_window(Hwnd hwnd);
 bool show_window(Hwnd hwnd, int cmd);
 void update_window(Hwnd hwnd);  // paints an invalid window at once
 bool set_window_pos(Hwnd hwnd, Hwnd insert_after, int x, int y, int cx, int cy, unsigned flags);
 bool is_topmost(Hwnd hwnd);
-bool enable_window(Hwnd hwnd, bool enable);
+bool enable_window(Hwnd hwnd, bool enable);  // true when it was disabled before
 bool is_window_enabled(Hwnd hwnd);
 bool get_client_rect(Hwnd hwnd, Rect* out);
 bool get_window_rect(Hwnd hwnd, Rect* out);
-// Finds a window of the class (and title, when not null); also a window that
-// another running copy of the program has made (a handle of its own is then
-// returned that no call other than this one knows).
+// Finds a window of the class (and title, when not null); also, when no
+// title is asked for, a window that another running copy of the program has
+// made (a handle of its own is then returned that no call other than this
+// one knows). Class names and titles match without regard to case.
 Hwnd find_window(const char* class_name, const char* title);
 Hwnd get_active_window();
 Hwnd set_active_window(Hwnd hwnd);
@@ -73,8 +74,11 @@ void end_paint(Hwnd hwnd, const PaintStruct* ps);
 Hcursor load_cursor(Hinstance instance, int id);  // instance 0: the standard cursors
 Hcursor set_cursor(Hcursor cursor);               // 0 hides the cursor
 Hcursor get_cursor();
+// The position as of the last mouse message taken from the queue while later
+// ones still wait, else the latest; the centre of the screen before any
+// input. Kept on the screen.
 bool get_cursor_pos(Point* out);
-bool set_cursor_pos(int x, int y);
+bool set_cursor_pos(int x, int y);  // moves it without a message
 int get_system_metrics(int index);
 void message_beep(unsigned type);
 
@@ -92,7 +96,9 @@ Hicon load_icon(Hinstance instance, int id);
 // Message boxes and modal dialogs. Headless, a box is written to standard
 // error as "caption: text" and answered with IDOK.
 int message_box(Hwnd owner, const char* text, const char* caption, unsigned flags);
-// Runs the named dialog template modally; -1 when it cannot be shown.
+// Runs the named dialog template modally; -1 when it cannot be shown. The
+// dialog manager is not there yet: every dialog answers -1 and end_dialog
+// false.
 int dialog_box(Hinstance instance, const char* template_name, Hwnd owner, DlgProc proc);
 bool end_dialog(Hwnd dialog, int result);
 

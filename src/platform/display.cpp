@@ -1,0 +1,209 @@
+// The emulated display: framebuffer, system palette, conversion for the
+// backends and PNG snapshots.
+#include "platform/display.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace plat {
+
+namespace {
+
+constexpr PaletteEntry static_table[Display::reserved] = {
+    {0, 0, 0, 0},       {128, 0, 0, 0},     {0, 128, 0, 0},     {128, 128, 0, 0},   {0, 0, 128, 0},
+    {128, 0, 128, 0},   {0, 128, 128, 0},   {192, 192, 192, 0}, {192, 220, 192, 0}, {166, 202, 240, 0},
+    {255, 251, 240, 0}, {160, 160, 164, 0}, {128, 128, 128, 0}, {255, 0, 0, 0},     {0, 255, 0, 0},
+    {255, 255, 0, 0},   {0, 0, 255, 0},     {255, 0, 255, 0},   {0, 255, 255, 0},   {255, 255, 255, 0},
+};
+
+constexpr PaletteEntry fixed_table[16] = {
+    {0, 0, 0, 0},       {128, 0, 0, 0},   {0, 128, 0, 0},   {128, 128, 0, 0},
+    {0, 0, 128, 0},     {128, 0, 128, 0}, {0, 128, 128, 0}, {192, 192, 192, 0},
+    {128, 128, 128, 0}, {255, 0, 0, 0},   {0, 255, 0, 0},   {255, 255, 0, 0},
+    {0, 0, 255, 0},     {255, 0, 255, 0}, {0, 255, 255, 0}, {255, 255, 255, 0},
+};
+
+bool same_colour(const PaletteEntry& a, const PaletteEntry& b) {
+  return a.red == b.red && a.green == b.green && a.blue == b.blue;
+}
+
+// Decimal digits at p, which moves past them; false for none or a value past limit.
+bool read_number(const char*& p, int limit, int* out) {
+  if (*p < '0' || *p > '9') return false;
+  long v = 0;
+  while (*p >= '0' && *p <= '9') {
+    v = v * 10 + (*p - '0');
+    if (v > limit) return false;
+    ++p;
+  }
+  *out = int(v);
+  return true;
+}
+
+// Everything that may be skipped by longjmp lives in the caller.
+bool write_png_rows(std::FILE* file, int width, int height, bool indexed, const PaletteEntry* palette,
+                    png_bytep* rows) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8,
+               indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_color plte[Display::palette_size];
+  if (indexed) {
+    for (int i = 0; i < Display::palette_size; ++i) {
+      plte[i].red = palette[i].red;
+      plte[i].green = palette[i].green;
+      plte[i].blue = palette[i].blue;
+    }
+    png_set_PLTE(png, info, plte, Display::palette_size);
+  }
+  png_set_rows(png, info, rows);
+  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
+const PaletteEntry* Display::static_colours() { return static_table; }
+const PaletteEntry* Display::fixed_colours() { return fixed_table; }
+
+bool parse_display_spec(const char* text, DisplaySpec* spec) {
+  if (!text || !spec) return false;
+  const char* p = text;
+  DisplaySpec s = *spec;
+  if (!read_number(p, Display::max_side, &s.width)) return false;
+  if (*p != 'x' && *p != 'X') return false;
+  ++p;
+  if (!read_number(p, Display::max_side, &s.height)) return false;
+  if (*p == 'x' || *p == 'X') {
+    ++p;
+    if (!read_number(p, 24, &s.bits)) return false;
+  }
+  if (*p != '\0') return false;
+  if (s.width < 1 || s.height < 1) return false;
+  if (s.bits != 4 && s.bits != 8 && s.bits != 24) return false;
+  *spec = s;
+  return true;
+}
+
+Display::Display() { reset(DisplaySpec{}); }
+
+void Display::reset(const DisplaySpec& spec) {
+  spec_ = spec;
+  spec_.width = std::clamp(spec_.width, 1, max_side);
+  spec_.height = std::clamp(spec_.height, 1, max_side);
+  if (spec_.bits != 4 && spec_.bits != 24) spec_.bits = 8;
+  const std::size_t pixels = std::size_t(spec_.width) * std::size_t(spec_.height);
+  if (spec_.bits == 24) {
+    std::vector<std::uint8_t>().swap(index_);
+    rgb_.assign(pixels, 0);
+  } else {
+    std::vector<std::uint32_t>().swap(rgb_);
+    index_.assign(pixels, 0);
+  }
+  if (spec_.bits == 4) {
+    system_.assign(fixed_table, fixed_table + 16);
+  } else {
+    // The free entries start black, as they are before anybody realises a palette.
+    system_.assign(palette_size, PaletteEntry{});
+    std::copy(static_table, static_table + 10, system_.begin());
+    std::copy(static_table + 10, static_table + reserved, system_.end() - 10);
+  }
+  ++generation_;
+  ++palette_serial_;
+  dirty_ = true;
+}
+
+void Display::set_system_entries(int first, int count, const PaletteEntry* entries) {
+  if (!entries || count <= 0) return;
+  for (int i = 0; i < count; ++i) {
+    const int at = first + i;
+    if (at < 0 || at >= int(system_.size())) continue;
+    if (same_colour(system_[at], entries[i])) continue;
+    system_[at] = entries[i];
+    dirty_ = true;
+    ++palette_serial_;
+  }
+}
+
+std::uint32_t Display::xrgb_at(int x, int y) const {
+  const std::size_t at = std::size_t(y) * std::size_t(spec_.width) + std::size_t(x);
+  if (spec_.bits == 24) return rgb_[at];
+  return xrgb(system_[index_[at]]);
+}
+
+void Display::to_xrgb(std::uint32_t* out, int pitch_pixels) const {
+  const int w = spec_.width;
+  const int h = spec_.height;
+  if (spec_.bits == 24) {
+    for (int y = 0; y < h; ++y)
+      std::memcpy(out + std::size_t(y) * pitch_pixels, rgb_.data() + std::size_t(y) * w, std::size_t(w) * 4);
+    return;
+  }
+  // Indexes past the 16 fixed colours cannot occur on the 4-bit display; the
+  // table still covers them so that the loop needs no test.
+  std::uint32_t lut[palette_size] = {};
+  for (std::size_t i = 0; i < system_.size(); ++i) lut[i] = xrgb(system_[i]);
+  for (int y = 0; y < h; ++y) {
+    const std::uint8_t* src = index_.data() + std::size_t(y) * w;
+    std::uint32_t* dst = out + std::size_t(y) * pitch_pixels;
+    for (int x = 0; x < w; ++x) dst[x] = lut[src[x]];
+  }
+}
+
+bool Display::write_png(const char* path) const {
+  if (!path) return false;
+  const int w = spec_.width;
+  const int h = spec_.height;
+  const bool indexed = spec_.bits == 8;
+  std::vector<png_byte> rgb;
+  std::vector<png_bytep> rows(static_cast<std::size_t>(h));
+  if (indexed) {
+    // libpng takes row pointers to non-const bytes but only reads them.
+    for (int y = 0; y < h; ++y) rows[y] = const_cast<png_bytep>(index_.data() + std::size_t(y) * w);
+  } else {
+    rgb.resize(std::size_t(w) * h * 3);
+    for (int y = 0; y < h; ++y) {
+      png_bytep row = rgb.data() + std::size_t(y) * w * 3;
+      rows[y] = row;
+      for (int x = 0; x < w; ++x) {
+        const std::uint32_t c = xrgb_at(x, y);
+        row[3 * x] = png_byte(c >> 16);
+        row[3 * x + 1] = png_byte(c >> 8);
+        row[3 * x + 2] = png_byte(c);
+      }
+    }
+  }
+  // Written beside the target and renamed, so that a reader never sees half
+  // a picture and a failure leaves nothing behind.
+  const std::string temp = std::string(path) + ".tmp";
+  std::FILE* file = std::fopen(temp.c_str(), "wb");
+  if (!file) return false;
+  bool ok = write_png_rows(file, w, h, indexed, system_.data(), rows.data());
+  if (std::fclose(file) != 0) ok = false;
+  if (ok && std::rename(temp.c_str(), path) != 0) ok = false;
+  if (!ok) std::remove(temp.c_str());
+  return ok;
+}
+
+Display& display() {
+  static Display instance;
+  return instance;
+}
+
+}  // namespace plat
