@@ -9,6 +9,7 @@
 class MainWin;
 class Palette;
 
+// A context the program made itself is deleted with its object.
 class DC {
  public:
   DC() = default;
@@ -19,8 +20,10 @@ class DC {
   plat::Hdc hdc = 0;
 };
 
+// Owns its platform pen; it must be deselected before it is destroyed.
 class Pen {
  public:
+  // A width below 1 becomes 1; a palette-index colour stays an index.
   Pen(const Colour& colour, int width, int style);
   ~Pen();
   Pen(const Pen&) = delete;
@@ -31,6 +34,7 @@ class Pen {
   std::int16_t style = 0;
 };
 
+// A solid brush; without the palette in use its colour is plain RGB.
 class Brush {
  public:
   explicit Brush(Colour colour);
@@ -42,7 +46,8 @@ class Brush {
   std::int16_t owned = 0;
 };
 
-// Lives for exactly one paint message.
+// Lives for exactly one paint message: it begins the paint when made and
+// ends it when destroyed, putting back every object it selected.
 class PaintDC : public DC {
  public:
   explicit PaintDC(MainWin& window);
