@@ -383,10 +383,18 @@ bool HeadlessBackend::run_due() {
   return ran;
 }
 
-void HeadlessBackend::pump() { run_due(); }
+void HeadlessBackend::pump() {
+  if (++pumps_ >= spin_pumps) {
+    pumps_ = 0;
+    now_ += tick_us;
+    if (script_done() && now_ > last_action_us_ + idle_limit_us) end_of_script();
+  }
+  run_due();
+}
 
 void HeadlessBackend::wait(std::uint64_t until_us) {
   reads_ = 0;
+  pumps_ = 0;
   if (run_due()) return;
   if (!script_done()) {
     std::uint64_t due = actions_[next_].due_us;

@@ -18,7 +18,9 @@
 // first, and commands that are due run in the program's next wait or pump.
 // A program that reads the clock again and again without waiting sees it
 // move on by one tick every `spin_reads` reads, so that loops that watch the
-// clock still end (and end the same way every run).
+// clock still end (and end the same way every run). In the same way a loop
+// that only polls the queue sees the clock move on every `spin_pumps` polls,
+// so that scripted input reaches it.
 // When the script is used up, a wait without end (or one that would pass ten
 // minutes beyond the last command, so that a saver left animating ends too)
 // ends the program: "orvale: input script ended" on standard error, exit
@@ -71,6 +73,7 @@ class HeadlessBackend : public Backend {
  public:
   static constexpr std::uint64_t tick_us = 54'946;  // a little over 1/18.2 s
   static constexpr int spin_reads = 256;
+  static constexpr int spin_pumps = 1 << 18;
   static constexpr std::uint64_t idle_limit_us = 600'000'000;  // 10 minutes
 
   // `perform` carries out each action; the default feeds input to the
@@ -98,6 +101,7 @@ class HeadlessBackend : public Backend {
   std::uint64_t now_ = 0;
   std::uint64_t last_action_us_ = 0;
   int reads_ = 0;
+  int pumps_ = 0;
   bool ending_ = false;
 };
 

@@ -279,11 +279,11 @@ Hwnd top_at(Hwnd parent, Point pt) {
   return best;
 }
 
-Hwnd front_window() {
+Hwnd front_window(bool visible_only = true) {
   Hwnd best = 0;
   const WindowRec* best_rec = nullptr;
   for (const auto& [h, w] : user().windows) {
-    if (!w->visible || (w->style & WS_CHILD)) continue;
+    if ((visible_only && !w->visible) || (w->style & WS_CHILD)) continue;
     if (!best_rec || std::pair(w->topmost, w->z) > std::pair(best_rec->topmost, best_rec->z)) {
       best = h;
       best_rec = w.get();
@@ -826,6 +826,10 @@ void post_input(Hwnd hwnd, std::uint16_t message, std::uint16_t wparam, std::int
 Hwnd keyboard_target() {
   User& u = user();
   Hwnd h = u.focus ? u.focus : u.active ? u.active : front_window();
+  // This program is the only one on its screen: a key pressed before its
+  // first window is shown still belongs to it, so a start-up loop that
+  // waits for input can see it.
+  if (!h) h = front_window(false);
   const WindowRec* w = find(h);
   return w && w->enabled ? h : 0;
 }
