@@ -22,7 +22,7 @@ struct CreationDefaults {
   std::uint32_t style = 0;
   std::uint32_t ex_style = 0;
   std::int16_t left = 0, top = 0, right = 0, bottom = 0;  // inclusive
-  bool default_rect = true;  // CW_USEDEFAULT for position and size
+  bool default_rect = true;                               // CW_USEDEFAULT for position and size
   class MainWin* parent = nullptr;
   plat::Hmenu menu = 0;
   void* param = nullptr;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/backend.h"
 #include "platform/display.h"
@@ -16,10 +17,22 @@ struct SdlOptions {
   bool root_window = false;
   // Size of the emulated display; width 0 takes the display's own size.
   DisplaySpec spec{0, 0, 8};
+  // Why no backend could be made.
+  std::string error;
 };
 
 // Null when no display can be opened. On success `spec` holds the size the
 // emulated display must have.
+//
+// From then on SIGTERM and SIGINT end the program at once with exit code 0,
+// after giving back the window; the drawing loop need not look for them.
+// The window itself appears with the first present, so a run that draws
+// nothing shows nothing.
 std::unique_ptr<Backend> make_sdl_backend(SdlOptions& options);
+
+// Tells the platform where the pointer is before the window appears, so that
+// the window coming up under it is no jump of the mouse. Call once the
+// display has its size; does nothing for another kind of backend.
+void sdl_report_pointer(Backend& backend);
 
 }  // namespace plat

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "app/mainwin.h"
 #include "lib/string.h"
@@ -21,6 +22,16 @@ constexpr const char* value_yes = "yes";
 constexpr const char* value_no = "no";
 constexpr const char* saver_class_name = "WindowsScreenSaverClass";
 constexpr const char* saver_title = "Orvale ScreenSaver";
+constexpr const char* password_dialog_name = "PASSWORD";
+// Developer mode is on while this variable exists, whatever its value.
+constexpr const char* dev_mode_variable = "KR";
+
+// The key of the stored password's scrambled form. It is part of the stored
+// format: a password written under one key does not read back under another.
+constexpr const char* password_key = "Orv@le#1062";
+
+// The longest password the prompt takes.
+constexpr int password_max = 19;
 
 class SaveWin : public MenuWin {
  public:
@@ -31,14 +42,18 @@ class SaveWin : public MenuWin {
   int on_key(WinMsg& msg) override;
   int on_mouse(int message, plat::Point pt, int keys) override;
   int on_command(int id, int code) override;
-  void paint(PaintDC& dc) override;
+  void paint(PaintDC& dc) override;  // the animation driver
 
   void read_options();
   void set_top(int flag);
   float calibrate();
   int no_msg();
-  void next_saver();
+  void next_saver();  // the animation driver
   void wake();
+  void prompt_password();
+  int cursor_moved();
+  // Marks the whole window for painting, which restarts a stopped cycle.
+  void invalidate();
 
   String password;
   String version;
@@ -51,6 +66,17 @@ class SaveWin : public MenuWin {
   std::int16_t animating = 1;
   std::int16_t in_dialog = 0;
   std::int16_t colour_cycling = 1;
+
+ private:
+  void hot_key(char c);
+  void run_options();
+  void end_prompt(bool ok, const char* entry);
+  void blind_entry_key(char c);
+
+  // When the prompt cannot be shown, the password is typed without it: the
+  // keys go into `blind_`, Enter checks them and Esc gives up.
+  bool blind_entry_ = false;
+  std::string blind_;
 };
 
 extern SaveWin* swin;
@@ -61,5 +87,19 @@ extern std::int16_t modal_input;
 extern std::uint32_t run_count;
 extern std::int16_t t_done;
 
-// Reads a key of the saver's section; `value_yes` tests compare exactly.
+// The value of a key of the saver's section, read as the old profile call
+// did into a buffer of 1024 bytes; `def` when the key is absent.
+std::string read_setting(const char* key, const char* def = "");
+// Writes a key of the saver's section; a null value deletes the key.
+void write_setting(const char* key, const char* value);
+// True only for exactly "yes": "Yes" and "YES" count as no.
 bool setting_is_yes(const char* key);
+// The stored password in plain text, or "" when none is stored or the stored
+// text is not a valid scrambled form.
+String stored_password();
+
+// The factor calibrate gives for a count of clock reads.
+float calibration_factor(std::uint32_t count);
+// Calibration stops counting here, so that it ends on a clock that stands
+// still and never spins for long on a fast machine.
+constexpr std::uint32_t calibration_max_reads = 500000;

@@ -1,0 +1,183 @@
+// The program's real entry: turns argv and the environment into the entry
+// arguments of the old platform, picks the backend, and speaks the
+// xscreensaver convention (a window handed over, "-root", "-window-id ID").
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/display.h"
+#include "platform/entry.h"
+#include "platform/headless_backend.h"
+#include "platform/internal.h"
+#include "platform/sdl_backend.h"
+#include "platform/types.h"
+
+namespace {
+
+constexpr int usage_exit_code = 2;
+constexpr int no_display_exit_code = 1;
+
+constexpr const char* instance_lock = "instance";
+constexpr plat::Hinstance this_instance = 1;
+constexpr plat::Hinstance other_instance = 1;
+
+// The run modes of the screen-saver command line; any option among them is
+// found anywhere in the text, as the saver itself looks for it.
+constexpr const char* run_modes[] = {"/p", "/a", "/s", "-s", "/S", "-S"};
+constexpr const char* save_mode = "/s";
+
+// xscreensaver's own arguments, with the double-dash spellings its hacks
+// also take.
+bool is_root_arg(std::string_view a) { return a == "-root" || a == "--root"; }
+bool is_window_id_arg(std::string_view a) { return a == "-window-id" || a == "--window-id"; }
+
+// Outside text in a message, with control bytes made visible.
+std::string shown(const char* text) {
+  std::string out = "\"";
+  for (const char* p = text; *p; ++p) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (c < 0x20 || c == 0x7F || c == '"' || c == '\\') {
+      char esc[8];
+      std::snprintf(esc, sizeof esc, "\\x%02X", c);
+      out += esc;
+    } else {
+      out += char(c);
+    }
+  }
+  return out + "\"";
+}
+
+// A window id as X writes it: decimal, or hexadecimal after "0x".
+bool parse_window_id(const char* text, std::uint64_t* out) {
+  if (!text || !*text || *text == '-' || *text == '+') return false;
+  errno = 0;
+  char* end = nullptr;
+  unsigned long long v = std::strtoull(text, &end, 0);
+  if (errno != 0 || *end != '\0' || v == 0 || v > 0xFFFFFFFFull) return false;
+  *out = v;
+  return true;
+}
+
+struct HostArgs {
+  std::string cmd_line;
+  bool xscreensaver = false;
+  plat::SdlOptions sdl;
+};
+
+bool read_args(int argc, char** argv, HostArgs* out) {
+  std::vector<std::string_view> kept;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a = argv[i];
+    if (is_root_arg(a)) {
+      out->xscreensaver = true;
+      out->sdl.root_window = true;
+    } else if (is_window_id_arg(a)) {
+      if (i + 1 >= argc || !parse_window_id(argv[i + 1], &out->sdl.foreign_window)) {
+        std::fprintf(stderr, "orvale: %s needs an X window id, as in %s 0x2a00007\n", argv[i], argv[i]);
+        return false;
+      }
+      out->xscreensaver = true;
+      ++i;
+    } else {
+      kept.push_back(a);
+    }
+  }
+  // The window xscreensaver made for us wins over "-root", which xscreensaver
+  // passes along with it.
+  const char* handed = std::getenv("XSCREENSAVER_WINDOW");
+  if (handed && *handed) {
+    if (!parse_window_id(handed, &out->sdl.foreign_window)) {
+      std::fprintf(stderr, "orvale: XSCREENSAVER_WINDOW must be an X window id, not %s\n",
+                   shown(handed).c_str());
+      return false;
+    }
+    out->sdl.root_window = false;
+    out->xscreensaver = true;
+  }
+  if (out->sdl.foreign_window) out->sdl.root_window = false;
+
+  for (std::string_view a : kept) {
+    if (!out->cmd_line.empty()) out->cmd_line += ' ';
+    out->cmd_line += a;
+  }
+  if (out->xscreensaver) {
+    bool mode_given = false;
+    for (const char* mode : run_modes)
+      mode_given = mode_given || out->cmd_line.find(mode) != std::string::npos;
+    // Under xscreensaver the program only ever saves.
+    if (!mode_given)
+      out->cmd_line = out->cmd_line.empty() ? save_mode : std::string(save_mode) + ' ' + out->cmd_line;
+  }
+  return true;
+}
+
+enum class Video { automatic, sdl, headless };
+
+bool read_video(Video* out) {
+  const char* v = std::getenv("ORVALE_VIDEO");
+  if (!v || !*v) {
+    *out = Video::automatic;
+  } else if (std::strcmp(v, "sdl") == 0) {
+    *out = Video::sdl;
+  } else if (std::strcmp(v, "headless") == 0) {
+    *out = Video::headless;
+  } else {
+    std::fprintf(stderr, "orvale: ORVALE_VIDEO must be sdl or headless, not %s\n", shown(v).c_str());
+    return false;
+  }
+  return true;
+}
+
+// ORVALE_SCREEN over `spec`; true when it is unset.
+bool read_screen(plat::DisplaySpec* spec) {
+  const char* s = std::getenv("ORVALE_SCREEN");
+  if (!s || !*s) return true;
+  if (plat::parse_display_spec(s, spec)) return true;
+  std::fprintf(stderr,
+               "orvale: ORVALE_SCREEN must be WIDTHxHEIGHTxBITS (sides 1 to %d, BITS 8, 24 or 4), not %s\n",
+               plat::Display::max_side, shown(s).c_str());
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  HostArgs args;
+  Video video = Video::automatic;
+  if (!read_args(argc, argv, &args) || !read_video(&video)) return usage_exit_code;
+
+  plat::DisplaySpec spec;  // the headless screen unless told otherwise
+  std::unique_ptr<plat::Backend> backend;
+  if (video != Video::headless) {
+    if (!read_screen(&args.sdl.spec)) return usage_exit_code;
+    backend = plat::make_sdl_backend(args.sdl);
+    if (!backend && video == Video::sdl) {
+      std::fprintf(stderr, "orvale: cannot open the display: %s\n", args.sdl.error.c_str());
+      return no_display_exit_code;
+    }
+    if (backend) spec = args.sdl.spec;
+  }
+  if (!backend) {
+    if (!read_screen(&spec)) return usage_exit_code;
+    backend = plat::make_headless_backend(std::getenv("ORVALE_SCRIPT"));
+  }
+  plat::display().reset(spec);
+  plat::set_backend(std::move(backend));
+  plat::sdl_report_pointer(plat::backend());
+
+  // Held for the whole run: the kernel lets go of it when the process ends,
+  // however it ends.
+  int lock = plat::internal::hold_lock(instance_lock);
+  plat::Hinstance prev_instance = lock < 0 ? other_instance : 0;
+
+  int code = WinMain(this_instance, prev_instance, args.cmd_line.c_str(), plat::SW_SHOWNORMAL);
+
+  plat::backend().shutdown();
+  plat::internal::release_lock(lock);
+  return code;
+}

@@ -1,0 +1,628 @@
+// The sdl backend: a borderless fullscreen window (or a window xscreensaver
+// hands over), real keyboard and mouse, and the emulated display presented
+// through a streaming texture at most once per display refresh.
+#include "platform/sdl_backend.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <pthread.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/input.h"
+#include "platform/types.h"
+
+namespace plat {
+
+namespace {
+
+constexpr const char* window_title = "Orvale ScreenSaver";
+constexpr int default_refresh_hz = 60;
+// How long a termination request may wait for the drawing thread (stuck in
+// a message box, say) before the watcher ends the program itself.
+constexpr long termination_grace_s = 2;
+
+std::uint16_t vk_of(SDL_Keycode key) {
+  if (key >= SDLK_a && key <= SDLK_z) return std::uint16_t('A' + (key - SDLK_a));
+  if (key >= SDLK_0 && key <= SDLK_9) return std::uint16_t(key);
+  if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return std::uint16_t('1' + (key - SDLK_KP_1));
+  if (key >= SDLK_F1 && key <= SDLK_F12) return std::uint16_t(VK_F1 + (key - SDLK_F1));
+  switch (key) {
+    case SDLK_KP_0:
+      return '0';
+    case SDLK_BACKSPACE:
+      return VK_BACK;
+    case SDLK_TAB:
+      return VK_TAB;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return VK_RETURN;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+      return VK_SHIFT;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+      return VK_CONTROL;
+    case SDLK_LALT:
+    case SDLK_RALT:
+      return VK_MENU;
+    case SDLK_PAUSE:
+      return VK_PAUSE;
+    case SDLK_CAPSLOCK:
+      return VK_CAPITAL;
+    case SDLK_ESCAPE:
+      return VK_ESCAPE;
+    case SDLK_SPACE:
+      return VK_SPACE;
+    case SDLK_PAGEUP:
+      return VK_PRIOR;
+    case SDLK_PAGEDOWN:
+      return VK_NEXT;
+    case SDLK_END:
+      return VK_END;
+    case SDLK_HOME:
+      return VK_HOME;
+    case SDLK_LEFT:
+      return VK_LEFT;
+    case SDLK_UP:
+      return VK_UP;
+    case SDLK_RIGHT:
+      return VK_RIGHT;
+    case SDLK_DOWN:
+      return VK_DOWN;
+    case SDLK_INSERT:
+      return VK_INSERT;
+    case SDLK_DELETE:
+      return VK_DELETE;
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS:
+      return VK_OEM_MINUS;
+    case SDLK_EQUALS:
+    case SDLK_PLUS:
+    case SDLK_KP_PLUS:
+      return VK_OEM_PLUS;
+    default:
+      break;
+  }
+  // Any other key of the layout that stands for a character.
+  if (!(key & SDLK_SCANCODE_MASK) && key >= ' ') return VK_OEM_OTHER;
+  return 0;
+}
+
+// The character of a key press for which no text arrives: the control
+// characters the old keyboard driver made.
+char32_t control_char(SDL_Keycode key, std::uint16_t mod) {
+  switch (key) {
+    case SDLK_ESCAPE:
+      return 0x1B;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return '\r';
+    case SDLK_TAB:
+      return '\t';
+    case SDLK_BACKSPACE:
+      return 0x08;
+    default:
+      break;
+  }
+  if ((mod & KMOD_CTRL) && key >= SDLK_a && key <= SDLK_z) return char32_t(key - SDLK_a + 1);
+  return 0;
+}
+
+// Decodes one UTF-8 character at `*p` and moves past it; malformed bytes
+// stand for themselves so that nothing typed is lost.
+char32_t next_utf8(const char*& p) {
+  auto byte = [](const char* q) { return std::uint8_t(*q); };
+  std::uint8_t b0 = byte(p);
+  int extra = b0 >= 0xF0 ? 3 : b0 >= 0xE0 ? 2 : b0 >= 0xC0 ? 1 : 0;
+  char32_t c = extra == 3 ? b0 & 0x07 : extra == 2 ? b0 & 0x0F : extra == 1 ? b0 & 0x1F : b0;
+  for (int i = 1; i <= extra; ++i) {
+    if ((byte(p + i) & 0xC0) != 0x80) {
+      ++p;
+      return b0;
+    }
+    c = c << 6 | (byte(p + i) & 0x3F);
+  }
+  p += 1 + extra;
+  return c;
+}
+
+// Waits for SIGTERM and SIGINT on a thread of its own, so that a request to
+// end wakes the drawing thread's wait at once: nothing async-signal-unsafe
+// ever runs in a signal handler, and an idle saver keeps sleeping in its wait.
+class SignalWatcher {
+ public:
+  // Must come before SDL starts threads of its own, so that they inherit
+  // the mask and only the watcher ever takes these signals.
+  void block() {
+    sigemptyset(&set_);
+    sigaddset(&set_, SIGTERM);
+    sigaddset(&set_, SIGINT);
+    blocked_ = pthread_sigmask(SIG_BLOCK, &set_, &old_) == 0;
+  }
+
+  // Undoes block when the backend could not start.
+  void unblock() {
+    if (blocked_ && !thread_.joinable()) pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    blocked_ = false;
+  }
+
+  bool start(Uint32 wake_event) {
+    if (!blocked_) return false;
+    wake_event_ = wake_event;
+    thread_ = std::thread([this] { run(); });
+    return true;
+  }
+
+  // The signals stay blocked: the process ends next, and a late SIGTERM
+  // must not turn a clean exit into a killed one.
+  void stop() {
+    if (!thread_.joinable()) return;
+    stopping_ = true;
+    pthread_kill(thread_.native_handle(), SIGTERM);
+    thread_.join();
+  }
+
+  bool requested() const { return requested_; }
+
+ private:
+  void run() {
+    int sig = 0;
+    if (sigwait(&set_, &sig) != 0 || stopping_) return;
+    requested_ = true;
+    SDL_Event event{};
+    event.type = wake_event_;
+    SDL_PushEvent(&event);
+    timespec grace{termination_grace_s, 0};
+    if (sigtimedwait(&set_, nullptr, &grace) >= 0 && stopping_) return;
+    if (stopping_) return;
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
+
+  sigset_t set_{};
+  sigset_t old_{};
+  bool blocked_ = false;
+  Uint32 wake_event_ = 0;
+  std::thread thread_;
+  std::atomic<bool> stopping_{false};
+  std::atomic<bool> requested_{false};
+};
+
+class SdlBackend final : public Backend {
+ public:
+  ~SdlBackend() override { shutdown(); }
+
+  bool open(SdlOptions& options) {
+    watcher_.block();
+    bool ok = start(options);
+    if (!ok) {
+      const char* why = SDL_GetError();
+      options.error = why && *why ? why : "no display";
+      shutdown();
+      watcher_.unblock();
+    }
+    return ok;
+  }
+
+  std::uint64_t now_us() override {
+    auto span = std::chrono::steady_clock::now() - start_;
+    return std::uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(span).count());
+  }
+
+ private:
+  bool start(SdlOptions& options) {
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+    sdl_up_ = true;
+
+    SDL_DisplayMode mode{};
+    if (SDL_GetDesktopDisplayMode(0, &mode) != 0 || mode.w <= 0 || mode.h <= 0) return false;
+    if (SDL_GetDisplayBounds(0, &bounds_) != 0) bounds_ = SDL_Rect{0, 0, mode.w, mode.h};
+    refresh_us_ = 1000000 / std::uint64_t(mode.refresh_rate > 0 ? mode.refresh_rate : default_refresh_hz);
+
+    foreign_ = options.foreign_window != 0 || options.root_window;
+    int width = mode.w;
+    int height = mode.h;
+    if (foreign_) {
+      if (!adopt_window(options)) return false;
+      SDL_GetWindowSize(window_, &width, &height);
+      if (width <= 0 || height <= 0) return false;
+    }
+    if (options.spec.width <= 0 || options.spec.height <= 0) {
+      options.spec.width = std::min(width, Display::max_side);
+      options.spec.height = std::min(height, Display::max_side);
+    }
+
+    wake_event_ = SDL_RegisterEvents(1);
+    return wake_event_ != Uint32(-1) && watcher_.start(wake_event_);
+  }
+
+ public:
+  void pump() override {
+    end_if_asked();
+    std::uint64_t now = now_us();
+    // The drawing loop looks for messages between segments; asking the X
+    // server that often would cost more than the drawing.
+    if (now - last_poll_us_ >= 1000 || last_poll_us_ == 0) {
+      last_poll_us_ = now;
+      drain(nullptr);
+      end_if_asked();
+    }
+    present_if_due(now);
+  }
+
+  void wait(std::uint64_t until_us) override {
+    for (;;) {
+      end_if_asked();
+      std::uint64_t now = now_us();
+      present_if_due(now);
+      if (now >= until_us) return;
+      std::uint64_t deadline = until_us;
+      if (frame_pending()) deadline = std::min(deadline, next_present_us_);
+      std::uint64_t span_ms = (deadline > now ? deadline - now + 999 : 1000) / 1000;
+      int timeout_ms = int(std::clamp<std::uint64_t>(span_ms, 1, 1u << 30));
+      SDL_Event event;
+      fed_input_ = false;
+      if (SDL_WaitEventTimeout(&event, timeout_ms)) {
+        drain(&event);
+        last_poll_us_ = now_us();
+        end_if_asked();
+        if (fed_input_) return;
+      }
+    }
+  }
+
+  void present() override { frame_due_ = true; }
+
+  // The X bell is out of SDL's reach, and a saver is better silent than
+  // ringing the terminal: no sound.
+  void beep() override {}
+
+  void set_cursor_visible(bool visible) override {
+    if (sdl_up_) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+  }
+
+  void set_topmost(bool on) override {
+    topmost_ = on;
+    if (window_ && !foreign_) SDL_SetWindowAlwaysOnTop(window_, on ? SDL_TRUE : SDL_FALSE);
+  }
+
+  int message_box(const char* caption, const char* text, unsigned flags) override {
+    caption = caption ? caption : "";
+    text = text ? text : "";
+    Uint32 kind = SDL_MESSAGEBOX_INFORMATION;
+    switch (flags & 0xF0) {
+      case MB_ICONHAND:
+        kind = SDL_MESSAGEBOX_ERROR;
+        break;
+      case 0x30:
+        kind = SDL_MESSAGEBOX_WARNING;
+        break;  // the exclamation icon
+      default:
+        break;
+    }
+    SDL_Window* owner = window_ && !foreign_ ? window_ : nullptr;
+    if (!sdl_up_ || SDL_ShowSimpleMessageBox(kind, caption, text, owner) != 0) {
+      std::fprintf(stderr, "%s: %s\n", caption, text);
+    }
+    // The box had the input meanwhile; what the platform believes is held
+    // down has been let go.
+    return IDOK;
+  }
+
+  void shutdown() override {
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    // A foreign window stays: SDL destroys only the windows it made.
+    if (window_) SDL_DestroyWindow(window_);
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+    watcher_.stop();
+    if (sdl_up_) SDL_Quit();
+    sdl_up_ = false;
+  }
+
+  bool headless() const override { return false; }
+
+  void report_pointer() {
+    if (foreign_) return;
+    int x = 0;
+    int y = 0;
+    SDL_GetGlobalMouseState(&x, &y);
+    const Display& screen = display();
+    Point at = to_screen(x - bounds_.x, y - bounds_.y, bounds_.w, bounds_.h);
+    if (screen.width() > 0) input_cursor_at(at.x, at.y);
+  }
+
+ private:
+  bool adopt_window(const SdlOptions& options) {
+    std::uint64_t id = options.foreign_window;
+    if (id == 0) {
+      // SDL has no call for the root window; a hidden window of our own
+      // leads to the X display, and the display to its root.
+      SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
+      if (!probe) return false;
+      SDL_SysWMinfo info;
+      SDL_VERSION(&info.version);
+      if (SDL_GetWindowWMInfo(probe, &info) && info.subsystem == SDL_SYSWM_X11) {
+        id = DefaultRootWindow(info.info.x11.display);
+      }
+      SDL_DestroyWindow(probe);
+      if (id == 0) return false;
+    }
+    window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(std::uintptr_t(id)));
+    return window_ != nullptr;
+  }
+
+  bool ensure_window() {
+    if (broken_) return false;
+    if (!window_) {
+      Uint32 flags = SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+      if (topmost_) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+      window_ = SDL_CreateWindow(window_title, SDL_WINDOWPOS_UNDEFINED_DISPLAY(0),
+                                 SDL_WINDOWPOS_UNDEFINED_DISPLAY(0), bounds_.w, bounds_.h, flags);
+      if (!window_) return fail("window");
+      SDL_RaiseWindow(window_);
+    }
+    if (!renderer_) {
+      // No PRESENTVSYNC: presenting must never hold up the drawing. A
+      // window handed over may not suit OpenGL, so it gets the software one.
+      Uint32 flags = foreign_ ? SDL_RENDERER_SOFTWARE : 0;
+      renderer_ = SDL_CreateRenderer(window_, -1, flags);
+      if (!renderer_ && !foreign_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+      if (!renderer_) return fail("renderer");
+    }
+    const Display& screen = display();
+    if (!texture_ || texture_generation_ != screen.generation()) {
+      if (texture_) SDL_DestroyTexture(texture_);
+      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                   screen.width(), screen.height());
+      if (!texture_) return fail("texture");
+      texture_generation_ = screen.generation();
+      // Keeps the picture's proportions on a window of another size, and
+      // brings mouse positions back to the emulated display's pixels.
+      SDL_RenderSetLogicalSize(renderer_, screen.width(), screen.height());
+    }
+    return true;
+  }
+
+  bool fail(const char* what) {
+    std::fprintf(stderr, "orvale: cannot make the %s: %s\n", what, SDL_GetError());
+    broken_ = true;
+    return false;
+  }
+
+  // The first present brings the window up; from then on any change shows.
+  bool frame_pending() const { return frame_due_ || (shown_ && display().dirty()); }
+
+  void present_if_due(std::uint64_t now) {
+    if (!frame_pending() || now < next_present_us_) return;
+    Display& screen = display();
+    if (!ensure_window()) {
+      // Nothing can be shown; waits must not keep waking for it.
+      frame_due_ = false;
+      screen.clear_dirty();
+      return;
+    }
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
+      screen.to_xrgb(static_cast<std::uint32_t*>(pixels), pitch / 4);
+      SDL_UnlockTexture(texture_);
+    }
+    screen.clear_dirty();
+    frame_due_ = false;
+    shown_ = true;
+    show_texture();
+    next_present_us_ = now + refresh_us_;
+  }
+
+  void show_texture() {
+    if (!renderer_ || !texture_) return;
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+  }
+
+  void end_if_asked() {
+    if (!watcher_.requested()) return;
+    shutdown();
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
+
+  // Handles `first` (when given) and everything else that waits. A key
+  // press and the text it makes arrive as two events, one after the other;
+  // they are joined here into one key-down that carries its character.
+  void drain(const SDL_Event* first) {
+    SDL_Event event;
+    if (first) handle(*first);
+    while (SDL_PollEvent(&event)) handle(event);
+    flush_key();
+  }
+
+  void handle(const SDL_Event& event) {
+    if (event.type == SDL_TEXTINPUT) {
+      if (!foreign_) text(event.text.text);
+      return;
+    }
+    flush_key();
+    if (event.type == wake_event_) return;
+    switch (event.type) {
+      case SDL_QUIT:
+        if (!foreign_) close_request();
+        return;
+      case SDL_WINDOWEVENT:
+        window_event(event.window);
+        return;
+      default:
+        break;
+    }
+    // A window xscreensaver hands over gets no input: waking and locking
+    // are xscreensaver's.
+    if (foreign_) return;
+    switch (event.type) {
+      case SDL_KEYDOWN: {
+        std::uint16_t vk = vk_of(event.key.keysym.sym);
+        pending_vk_ = vk ? vk : VK_OEM_OTHER;
+        pending_ch_ = control_char(event.key.keysym.sym, event.key.keysym.mod);
+        key_pending_ = vk != 0;
+        break;
+      }
+      case SDL_KEYUP:
+        if (std::uint16_t vk = vk_of(event.key.keysym.sym)) feed([&] { input_key(vk, false, 0); });
+        break;
+      case SDL_MOUSEMOTION: {
+        const Display& screen = display();
+        feed_mouse_move(event.motion.x, event.motion.y, screen.width(), screen.height());
+        break;
+      }
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        Button button;
+        switch (event.button.button) {
+          case SDL_BUTTON_LEFT:
+            button = Button::left;
+            break;
+          case SDL_BUTTON_RIGHT:
+            button = Button::right;
+            break;
+          case SDL_BUTTON_MIDDLE:
+            button = Button::middle;
+            break;
+          default:
+            return;
+        }
+        bool down = event.type == SDL_MOUSEBUTTONDOWN;
+        feed([&] { input_mouse_button(button, down); });
+        break;
+      }
+      default:
+        break;
+    }
+  }
+
+  void window_event(const SDL_WindowEvent& event) {
+    switch (event.event) {
+      case SDL_WINDOWEVENT_EXPOSED:
+        show_texture();
+        break;
+      case SDL_WINDOWEVENT_FOCUS_GAINED:
+        if (!foreign_) feed([] { input_activate(true); });
+        break;
+      case SDL_WINDOWEVENT_FOCUS_LOST:
+        if (!foreign_) feed([] { input_activate(false); });
+        break;
+      case SDL_WINDOWEVENT_CLOSE:
+        if (!foreign_) close_request();
+        break;
+      default:
+        break;
+    }
+  }
+
+  void close_request() {
+    feed([] { input_close_request(); });
+  }
+
+  void text(const char* utf8) {
+    for (const char* p = utf8; *p;) {
+      char32_t ch = next_utf8(p);
+      if (key_pending_) {
+        std::uint16_t vk = pending_vk_;
+        key_pending_ = false;
+        feed([&] { input_key(vk, true, ch); });
+      } else {
+        // Text without a key of its own (an input method, a compose
+        // sequence): a press of "some character key".
+        feed([&] {
+          input_key(VK_OEM_OTHER, true, ch);
+          input_key(VK_OEM_OTHER, false, 0);
+        });
+      }
+    }
+  }
+
+  void flush_key() {
+    if (!key_pending_) return;
+    key_pending_ = false;
+    std::uint16_t vk = pending_vk_;
+    char32_t ch = pending_ch_;
+    feed([&] { input_key(vk, true, ch); });
+  }
+
+  // Positions in pixels of an area `width` x `height` onto the emulated
+  // display, kept inside it: the letterbox bars of a scaled picture are
+  // the screen's edge.
+  static Point to_screen(int x, int y, int width, int height) {
+    const Display& screen = display();
+    if (width != screen.width() && width > 0) x = int(std::int64_t(x) * screen.width() / width);
+    if (height != screen.height() && height > 0) y = int(std::int64_t(y) * screen.height() / height);
+    x = std::clamp(x, 0, std::max(screen.width() - 1, 0));
+    y = std::clamp(y, 0, std::max(screen.height() - 1, 0));
+    return Point{std::int16_t(x), std::int16_t(y)};
+  }
+
+  void feed_mouse_move(int x, int y, int width, int height) {
+    Point at = to_screen(x, y, width, height);
+    feed([&] { input_mouse_move(at.x, at.y); });
+  }
+
+  template <typename F>
+  void feed(F&& f) {
+    f();
+    fed_input_ = true;
+  }
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  std::uint32_t texture_generation_ = 0;
+  SDL_Rect bounds_{0, 0, 0, 0};
+  bool sdl_up_ = false;
+  bool foreign_ = false;
+  bool topmost_ = false;
+  bool broken_ = false;
+  bool shown_ = false;
+  bool frame_due_ = false;
+  bool fed_input_ = false;
+  std::uint64_t refresh_us_ = 1000000 / default_refresh_hz;
+  std::uint64_t next_present_us_ = 0;
+  std::uint64_t last_poll_us_ = 0;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+
+  bool key_pending_ = false;
+  std::uint16_t pending_vk_ = 0;
+  char32_t pending_ch_ = 0;
+
+  Uint32 wake_event_ = Uint32(-1);
+  SignalWatcher watcher_;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> make_sdl_backend(SdlOptions& options) {
+  auto backend = std::make_unique<SdlBackend>();
+  if (!backend->open(options)) return nullptr;
+  return backend;
+}
+
+void sdl_report_pointer(Backend& backend) {
+  if (auto* sdl = dynamic_cast<SdlBackend*>(&backend)) sdl->report_pointer();
+}
+
+}  // namespace plat

@@ -1,0 +1,433 @@
+// The saver window's start-up and settings, and its input: which input wakes
+// the saver, the hot keys, and the password prompt that guards the end.
+#include "saver/savewin.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "app/app.h"
+#include "effects/saver2.h"
+#include "gfx/palette.h"
+#include "lib/report.h"
+#include "platform/gdi.h"
+#include "platform/kernel.h"
+#include "platform/user.h"
+#include "res/resources.h"
+#include "saver/trace.h"
+
+SaveWin* swin = nullptr;
+std::int16_t dev_mode = 0;
+std::int16_t tracing = 0;
+std::int16_t hide_mouse = 0;
+std::int16_t modal_input = 0;
+std::uint32_t run_count = 0;
+std::int16_t t_done = 0;
+
+namespace {
+
+constexpr int setting_buffer_size = 1024;
+constexpr int mouse_jump = 19;                // pixels a move may go between two messages
+constexpr std::int32_t rand_max = 999999999;  // the largest value Rand::next gives
+
+// The text typed into the password prompt.
+char password_entry[password_max + 1];
+
+// The speed factor as a float; a value beyond the float range is cut to the
+// largest float rather than left to an undefined conversion.
+float to_speed_factor(double value) {
+  constexpr double most = std::numeric_limits<float>::max();
+  if (value > most) return float(most);
+  if (value < -most) return float(-most);
+  return float(value);
+}
+
+std::int32_t password_dialog_proc(plat::Hwnd dialog, std::uint16_t message, std::uint16_t wparam,
+                                  std::int32_t) {
+  switch (message) {
+    case plat::WM_INITDIALOG:
+      return 1;
+    case plat::WM_SYSCOMMAND:
+      // The prompt cannot be closed or moved through its system menu.
+      return 1;
+    case plat::WM_COMMAND:
+      if (wparam == plat::IDOK) {
+        plat::end_dialog(dialog, 1);
+        return 1;
+      }
+      if (wparam == plat::IDCANCEL) {
+        plat::end_dialog(dialog, 0);
+        return 1;
+      }
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+std::string read_setting(const char* key, const char* def) {
+  char buffer[setting_buffer_size] = {};
+  plat::get_private_profile_string(settings_section, key, def, buffer, setting_buffer_size, settings_file);
+  return buffer;
+}
+
+void write_setting(const char* key, const char* value) {
+  plat::write_private_profile_string(settings_section, key, value, settings_file);
+}
+
+bool setting_is_yes(const char* key) { return read_setting(key, value_no) == value_yes; }
+
+String stored_password() {
+  String stored(read_setting(key_password, "").c_str());
+  if (!stored.unscramble(String(password_key))) return String("");
+  return stored;
+}
+
+float calibration_factor(std::uint32_t count) {
+  long double f = count / 5000.0L;
+  if (f < 1.0L) f = 1.0L;
+  const float s = float(f);
+  return float(std::int32_t(s * 100.0) / 100.0);
+}
+
+SaveWin::SaveWin() : MenuWin(saver_class_name) {
+  swin = this;
+
+  dev_mode = plat::get_env(dev_mode_variable) != nullptr && has_option(opt::no_dev_mode) == nullptr;
+  if (!dev_mode) install_fault_traps();
+
+  if (const char* seed = has_option(opt::seed)) app.rand.set_seed(option_value(seed));
+
+  tracing = setting_is_yes(key_trace) ? 1 : has_option(opt::log) ? 1 : 0;
+  if (tracing) prepare_trace_file();
+
+  speed_factor = 1.0f;
+  if (const char* speed = has_option(opt::speed)) {
+    speed_factor = to_speed_factor(option_real(speed));
+  } else {
+    speed_factor = calibrate();
+  }
+
+  hide_mouse = 0;
+  ignore_mouse = stay_on_top = pause_state = 0;
+
+  text_buffer[0] = '\0';
+  plat::load_string(app.instance, string_version, text_buffer, text_buffer_size);
+  version = text_buffer;
+
+  const std::string stored_version = read_setting(key_version, "");
+  if (stored_version.empty() || stored_version != version.text()) write_setting(key_version, version.text());
+
+  read_options();
+
+  if (trace_on()) TraceStream(trace_savewin, 480) << " : app.rand.seed() = " << app.rand.seed();
+  plat::write_private_profile_string(nullptr, nullptr, nullptr, settings_file);
+
+  CreationDefaults& d = creation_defaults;
+  d.cls.style |= plat::CS_SAVEBITS;
+  d.cls.cursor = 0;
+  d.cls.background = plat::get_stock_object(plat::BLACK_BRUSH);
+  d.cls.menu_name = nullptr;
+  d.style = plat::WS_POPUP;
+  // Inclusive: the window is one pixel wider and taller than the screen.
+  d.default_rect = false;
+  d.left = 0;
+  d.top = 0;
+  d.right = std::int16_t(plat::get_system_metrics(plat::SM_CXSCREEN));
+  d.bottom = std::int16_t(plat::get_system_metrics(plat::SM_CYSCREEN));
+  if (!create(saver_title)) {
+    // Without a window no close would ever come; the loop ends at once.
+    plat::post_quit_message(0);
+  }
+
+  screen.create_palette();
+
+  if (const char* burn = has_option(opt::burn)) {
+    // A value the generator never gives would make a search that only input
+    // can end, and a screen without input (or a test) would hang on it.
+    const std::int32_t wanted = option_value(burn);
+    while (wanted >= 0 && wanted <= rand_max && no_msg()) {
+      if (app.rand.next() == wanted) break;
+    }
+  }
+
+  next_saver();
+}
+
+SaveWin::~SaveWin() {
+  if (tracing == 1 && keep_trace == 0 && dev_mode == 0) delete_trace_file();
+  if (hide_mouse == 1) show_cursor(1);
+  delete current_saver;
+  current_saver = nullptr;
+  swin = nullptr;
+}
+
+void SaveWin::read_options() {
+  if (setting_is_yes(key_hide_mouse)) {
+    if (hide_mouse == 0) {
+      hide_mouse = 1;
+      show_cursor(0);
+    }
+  } else if (hide_mouse == 1) {
+    hide_mouse = 0;
+    show_cursor(1);
+  }
+  ignore_mouse = setting_is_yes(key_ignore_mouse);
+  stay_on_top = setting_is_yes(key_stay_on_top);
+  password = stored_password();
+  // The prompt lowers what is typed; a stored text with capitals (written by
+  // hand) would otherwise never match and the saver could not be left.
+  password.lower();
+}
+
+void SaveWin::set_top(int flag) {
+  plat::set_window_pos(hwnd, flag ? plat::HWND_TOPMOST : plat::HWND_NOTOPMOST, 0, 0, 0, 0,
+                       plat::SWP_NOMOVE | plat::SWP_NOSIZE);
+}
+
+float SaveWin::calibrate() {
+  // Counts clock reads until the clock has moved by more than 250 ms. The
+  // bound ends the count on a clock that stands still while the program
+  // computes, and keeps a fast machine from spinning the whole quarter second.
+  std::uint32_t count = 0;
+  const std::int32_t t0 = now_ms();
+  for (;;) {
+    ++count;
+    const std::int16_t d = std::int16_t(now_ms() - t0);
+    if (std::abs(d) > 250 || count >= calibration_max_reads) break;
+  }
+  return calibration_factor(count);
+}
+
+int SaveWin::no_msg() {
+  plat::Msg msg;
+  return plat::peek_message(&msg, hwnd, 0, 0, plat::PM_NOREMOVE) ? 0 : 1;
+}
+
+void SaveWin::invalidate() { plat::invalidate_rect(hwnd, nullptr, false); }
+
+void SaveWin::wake() {
+  if (password.text()[0] == '\0') {
+    plat::send_message(hwnd, plat::WM_CLOSE, 0, 0);
+    return;
+  }
+  prompt_password();
+}
+
+int SaveWin::cursor_moved() {
+  plat::Point now;
+  plat::get_cursor_pos(&now);
+  const int dx = std::abs(std::int16_t(now.x - mouse_ref.x));
+  const int dy = std::abs(std::int16_t(now.y - mouse_ref.y));
+  return dx > mouse_jump || dy > mouse_jump ? 1 : 0;
+}
+
+void SaveWin::prompt_password() {
+  if (in_dialog) return;  // the prompt or a dialog is already up
+  in_dialog = 1;
+  animating = 0;
+  if (swin && hide_mouse == 1) show_cursor(1);
+  modal_input = 1;
+
+  password_entry[0] = '\0';
+  const int result = plat::dialog_box(app.instance, password_dialog_name, hwnd, password_dialog_proc);
+  if (result == -1) {
+    // No prompt can be shown. The keys typed from now on are the entry, so
+    // the saver can still be left, and only with the right password. The
+    // frozen picture and the beep tell that the keys are being taken.
+    blind_entry_ = true;
+    blind_.clear();
+    plat::message_beep(0);
+    return;
+  }
+  end_prompt(result == 1, password_entry);
+}
+
+void SaveWin::end_prompt(bool ok, const char* entry) {
+  if (ok) {
+    String typed(entry);
+    typed.lower();
+    if (std::strcmp(typed.text(), password.text()) == 0) {
+      plat::send_message(hwnd, plat::WM_CLOSE, 0, 0);
+    } else {
+      invalidate();  // a wrong password: back to saving, nothing shown
+    }
+  } else {
+    invalidate();
+  }
+  if (swin && hide_mouse == 1) show_cursor(0);
+  modal_input = 0;
+  plat::get_cursor_pos(&mouse_ref);
+  animating = 1;
+  in_dialog = 0;
+}
+
+void SaveWin::blind_entry_key(char c) {
+  if (c == '\r' || c == '\n' || c == 0x1B) {
+    blind_entry_ = false;
+    std::string entry;
+    entry.swap(blind_);
+    end_prompt(c != 0x1B, entry.c_str());
+    return;
+  }
+  if (c == '\b') {
+    if (!blind_.empty()) blind_.pop_back();
+    return;
+  }
+  if (static_cast<unsigned char>(c) >= 0x20 && blind_.size() < std::size_t(password_max)) blind_ += c;
+}
+
+int SaveWin::on_key(WinMsg& msg) {
+  using namespace plat;
+  if (blind_entry_) {
+    if (msg.message == WM_CHAR) blind_entry_key(char(msg.wparam));
+    return 1;
+  }
+  switch (msg.message) {
+    case WM_KEYDOWN:
+      if (msg.wparam == VK_CONTROL) {
+        wake();
+      } else if (msg.wparam == VK_F5) {
+        if (current_saver) current_saver->done = 1;
+        pause_state = 0;
+        invalidate();
+      }
+      // Any other key makes its character, if any, as WM_CHAR.
+      break;
+    case WM_SYSKEYDOWN:
+    case WM_DEADCHAR:
+      wake();
+      break;
+    case WM_CHAR:
+      hot_key(char(msg.wparam));
+      break;
+    default:  // WM_KEYUP
+      break;
+  }
+  return 1;
+}
+
+void SaveWin::hot_key(char c) {
+  const Palette* palette = screen.palette;
+  const bool cycling_palette = palette && palette->use_palette && palette->palette_device;
+  switch (c) {
+    case '+':
+      if (current_saver) {
+        Saver& s = *current_saver;
+        if (cycling_palette) {
+          if (s.cycle_dir == 0) {
+            s.cycle_dir = 1;
+            s.cycle_period = 10;
+          } else {
+            s.cycle_period = std::int16_t(s.cycle_period / 2);
+          }
+          s.cycle_countdown = s.cycle_period;
+        }
+        if (trace_on()) TraceStream(trace_savewin, 602) << " : *current_saver = " << s;
+      }
+      break;
+    case '-':
+      if (current_saver) {
+        Saver& s = *current_saver;
+        if (cycling_palette && s.cycle_dir != 0) {
+          s.cycle_period = std::int16_t(s.cycle_period * 2);
+          s.cycle_countdown = s.cycle_period;
+        }
+        if (trace_on()) TraceStream(trace_savewin, 624) << " : *current_saver = " << s;
+      }
+      break;
+    case 'D':
+      plat::message_beep(0);
+      keep_trace = 1;
+      break;
+    case 'P':
+      pause_state = 0;
+      invalidate();
+      break;
+    case 'T':
+      plat::message_beep(0);
+      tracing = 1;
+      write_setting(key_trace, value_yes);
+      if (current_saver && trace_on()) {
+        TraceStream(trace_savewin, 814) << " : *current_saver = " << *current_saver;
+      }
+      break;
+    case 'f':
+      if (current_saver) current_saver->done = 1;
+      break;
+    case 'n':
+      if (current_saver) current_saver->cycle_dir = 0;
+      colour_cycling = !colour_cycling;
+      break;
+    case 'p':
+      if (pause_state == 0) {
+        pause_state = 1;
+      } else {
+        pause_state = 0;
+        if (current_saver) current_saver->done = 1;
+      }
+      invalidate();
+      break;
+    case 's':
+      run_options();
+      break;
+    case 't':
+      tracing = 0;
+      write_setting(key_trace, nullptr);
+      delete_trace_file();
+      break;
+    default:
+      wake();
+      break;
+  }
+}
+
+void SaveWin::run_options() {
+  animating = 0;
+  set_top(0);  // so that the dialog can come to the front
+  if (hide_mouse == 1) show_cursor(1);
+  modal_input = 1;
+
+  in_dialog = 1;
+  const int result = options_dialog(hwnd);
+  in_dialog = 0;
+  // A dialog that could not be shown (-1) saved nothing.
+  if (result > 0) {
+    read_options();
+    if (current_saver) current_saver->done = 1;  // the next effect starts under the new settings
+  }
+
+  plat::get_cursor_pos(&mouse_ref);
+  if (hide_mouse == 1) show_cursor(0);
+  modal_input = 0;
+  set_top(stay_on_top);
+  animating = 1;
+  invalidate();
+}
+
+int SaveWin::on_mouse(int message, plat::Point, int) {
+  if (message == plat::WM_MOUSEMOVE && !cursor_moved()) {
+    plat::get_cursor_pos(&mouse_ref);
+    return 1;
+  }
+  if (modal_input == 1) {
+    plat::get_cursor_pos(&mouse_ref);
+    return 1;
+  }
+  if (ignore_mouse == 1) return 1;
+  wake();
+  return 1;
+}
+
+int SaveWin::on_activate(int active, int) {
+  if (hide_mouse == 1) show_cursor(active ? 0 : 1);
+  return 0;
+}
+
+int SaveWin::on_command(int, int) {
+  // With a password, no command (the task list, say) gets past the saver.
+  return password.text()[0] != '\0' ? 1 : 0;
+}

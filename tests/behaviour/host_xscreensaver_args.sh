@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# xscreensaver's arguments ("-root", "-window-id ID", $XSCREENSAVER_WINDOW)
+# never reach the saver, whose options are substrings ("-root" holds "-r"),
+# and a run under xscreensaver saves when no mode is given. Seen in the
+# trace: the seed line shows which "-r" the saver read.
+set -u
+orvale=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/tmp" "$work/run"
+chmod 700 "$work/run"
+# Developer mode (KR) keeps the trace when the saver ends.
+export ORVALE_VIDEO=headless ORVALE_SCREEN=96x72x8 TEMP="$work/tmp" XDG_RUNTIME_DIR="$work/run"
+export XDG_CONFIG_HOME="$work/config" ORVALE_INI="$work/control.ini" KR=1
+unset XSCREENSAVER_WINDOW DISPLAY WAYLAND_DISPLAY
+printf 'at 1500\nkey esc\n' >"$work/script"
+export ORVALE_SCRIPT="$work/script"
+failures=0
+
+# env: the value of XSCREENSAVER_WINDOW, or - for none; then the arguments
+# and the seed the trace must show.
+while read -r env seed args; do
+  [ -z "$env" ] && continue
+  rm -f "$work/tmp/"*
+  if [ "$env" = - ]; then
+    # shellcheck disable=SC2086
+    timeout 120 "$orvale" $args >/dev/null 2>"$work/err"
+  else
+    # shellcheck disable=SC2086
+    XSCREENSAVER_WINDOW=$env timeout 120 "$orvale" $args >/dev/null 2>"$work/err"
+  fi
+  rc=$?
+  trace=$(cat "$work/tmp/"*trace.txt 2>/dev/null | tr -d '\r')
+  if [ "$rc" != 0 ]; then
+    echo "FAIL: [$env] $args: exit code $rc: $(cat "$work/err")" >&2
+    failures=$((failures + 1))
+  elif ! grep -q "app.rand.seed() = $seed\$" <<<"$trace"; then
+    echo "FAIL: [$env] $args: no seed $seed in the trace: $(head -n1 <<<"$trace")" >&2
+    failures=$((failures + 1))
+  fi
+done <<'CASES'
+-          42  -root -l -r42
+-          42  -l -r42 -root
+-          42  --root -l -r42
+-          7   -window-id 0x2a00007 -l -r7
+-          7   -l -window-id 44040199 -r7
+-          9   -root -window-id 0x2a00007 -l -r9
+0x2a00007  5   -l -r5
+0x2a00007  5   -root -l -r5
+0x2a00007  6   /s -l -r6
+CASES
+[ "$failures" = 0 ] || exit 1
+echo "PASS"

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# A stored password guards the end of the saver: a key asks for it, a wrong
+# one goes back to saving, the right one (in any case) ends it. A stored
+# text that is not a valid scrambled form counts as no password.
+set -u
+orvale=$1
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+key='Orv@le#1062'
+# The stored form: each byte XOR the key's byte as two hex digits and a
+# blank, then the sum of the bytes modulo 256.
+scramble() {
+  local text=$1 out="" sum=0 i c k
+  for ((i = 0; i < ${#text}; i++)); do
+    printf -v c '%d' "'${text:i:1}"
+    printf -v k '%d' "'${key:i%${#key}:1}"
+    printf -v out '%s%02x ' "$out" $((c ^ k))
+    sum=$(((sum + c) % 256))
+  done
+  printf '%s%02x' "$out" "$sum"
+}
+
+# run STORED SCRIPT: code in $code, the run's directory in $run.
+run() {
+  run=$dir/run$((++n))
+  mkdir -p "$run"
+  printf '[Screen Saver.Orvale]\npassword=%s\n' "$1" >"$run/control.ini"
+  printf '%b' "$2" >"$run/script"
+  env -i PATH="$PATH" ORVALE_VIDEO=headless ORVALE_SCREEN=160x120x8 ORVALE_SCRIPT="$run/script" \
+    ORVALE_INI="$run/control.ini" TEMP="$run" XDG_RUNTIME_DIR="$run" \
+    "$orvale" /s >"$run/out" 2>"$run/err"
+  code=$?
+}
+
+n=0
+[ "$(scramble pw)" = "3f 05 e7" ] || fail "scramble gives $(scramble pw)"
+
+# Undecodable: a key ends the saver at once.
+for stored in "zz zz zz" "3f 05 e8" "3f" "hello"; do
+  run "$stored" "at 500\nkey space\nat 1500\nsnapshot $dir/late$n.png\n"
+  [ "$code" -eq 0 ] || fail "'$stored': exit $code: $(cat "$run/err")"
+  [ -e "$dir/late$n.png" ] && fail "'$stored' counted as a password"
+done
+
+stored=$(scramble secret)
+# Wrong, then right in capitals.
+run "$stored" "at 500\nkey space\nat 700\ntype secrex\nkey enter\nat 1500\nsnapshot $dir/wrong.png\nkey space\nat 1700\ntype SECRET\nkey enter\nat 3000\nsnapshot $dir/late.png\n"
+[ "$code" -eq 0 ] || fail "password run: exit $code: $(cat "$run/err")"
+[ -e "$dir/wrong.png" ] || fail "a wrong password ended the saver"
+[ -e "$dir/late.png" ] && fail "the right password did not end the saver"
+
+# Without the right password the saver never ends: the script runs out (75).
+run "$stored" "at 500\nkey space\nat 700\ntype nope\nkey enter\nat 900\nclick left\nkey esc\n"
+[ "$code" -eq 75 ] || fail "the saver ended without the password: exit $code"
+exit 0

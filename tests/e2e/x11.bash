@@ -1,0 +1,113 @@
+# Shared by the end-to-end tests: a private X server, a private home for the
+# program, and a look at the screen. Sourced, not run.
+
+set -u
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# A work directory with everything the program may write, removed at exit
+# together with the X server and any program still running.
+work=$(mktemp -d)
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill -TERM "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+mkdir -p "$work/tmp" "$work/run" "$work/config"
+chmod 700 "$work/run"
+export TEMP="$work/tmp" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config"
+export ORVALE_INI="$work/config/control.ini" ORVALE_VIDEO=sdl
+unset ORVALE_SCREEN ORVALE_SCRIPT XSCREENSAVER_WINDOW KR
+# Under the sanitizers, memory errors still count, but not leaks: the X
+# libraries SDL loads keep a few blocks to the end and are unloaded before
+# the leak check, which then cannot tell whose they were. The headless
+# behaviour tests check the program's own leaks.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
+screen_w=320
+screen_h=240
+
+# Starts Xvfb on a free display with a white root, so that anything the
+# program draws over it shows. The test fails when there is no X server.
+start_x() {
+  command -v Xvfb >/dev/null || fail "Xvfb is not installed (package xvfb)"
+  command -v xdotool >/dev/null || fail "xdotool is not installed (package xdotool)"
+  command -v xwd >/dev/null || fail "xwd is not installed (package x11-apps)"
+  Xvfb -displayfd 3 -screen 0 "${screen_w}x${screen_h}x24" -wr -nolisten tcp \
+    3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  export DISPLAY=":$(head -n1 "$work/display")"
+}
+
+# Starts the program in the background with the given arguments.
+start_app() {
+  "$orvale" "$@" >"$work/out.log" 2>"$work/err.log" &
+  app_pid=$!
+}
+
+# The id of the program's window, once it is there.
+wait_window() {
+  local id
+  id=$(timeout 15 xdotool search --sync --name "Orvale ScreenSaver" 2>/dev/null | head -n1)
+  [ -n "$id" ] || fail "no window appeared; stderr: $(cat "$work/err.log")"
+  echo "$id"
+}
+
+# Waits up to $1 seconds for the program to end; sets app_rc.
+wait_exit() {
+  local limit=$1
+  for _ in $(seq $((limit * 10))); do
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$app_pid" 2>/dev/null && fail "the program is still running after ${limit}s"
+  wait "$app_pid"
+  app_rc=$?
+  app_pid=""
+}
+
+# Width, height and position of a window as "W H X Y".
+window_geometry() {
+  xwininfo -id "$1" | awk '
+    /Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4}
+    /Width:/ {w=$2} /Height:/ {h=$2} END {print w, h, x, y}'
+}
+
+# Reads the screen through xwd and prints how many of a 9 x 9 grid of sample
+# points are still the white of the bare root window.
+white_samples() {
+  local shot="$work/shot.xwd"
+  xwd -root -silent >"$shot" || fail "xwd could not read the screen"
+  # XWD: a header of big-endian 32-bit fields, the window name, the colour
+  # map (12 bytes an entry), then the pixels.
+  read -r header_size _ format depth width height _ byte_order _ _ _ bpp bpl _ _ _ _ _ _ ncolors \
+    < <(od -An -v -tu4 --endian=big -N 80 "$shot" | tr -s ' \n' ' ')
+  [ "$format" = 2 ] || fail "xwd wrote pixmap format $format, not ZPixmap"
+  [ "$bpp" = 32 ] || fail "xwd wrote $bpp bits a pixel, not 32 (depth $depth)"
+  local data=$((header_size + ncolors * 12)) white=0
+  for gy in 0 1 2 3 4 5 6 7 8; do
+    for gx in 0 1 2 3 4 5 6 7 8; do
+      local x=$(((width - 1) * gx / 8)) y=$(((height - 1) * gy / 8))
+      local px
+      px=$(od -An -tx1 -j $((data + y * bpl + x * 4)) -N 4 "$shot" | tr -d ' \n')
+      # Either byte order: the three colour bytes of white are ff.
+      case "$byte_order:$px" in
+        0:ffffff* | 1:??ffffff) white=$((white + 1)) ;;
+      esac
+    done
+  done
+  echo "$white"
+}

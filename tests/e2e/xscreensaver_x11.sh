@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# As an xscreensaver program: "-root", or the window named by
+# XSCREENSAVER_WINDOW, is drawn into; no window of its own appears, keys are
+# xscreensaver's business, and SIGTERM (xscreensaver's way to stop a hack)
+# ends it with exit code 0.
+orvale=$1
+source "$(dirname "$0")/x11.bash"
+
+start_x
+root=$(xwininfo -root | awk '/Window id:/ {print $4}')
+for how in arg env; do
+  if [ "$how" = arg ]; then
+    start_app -root
+  else
+    XSCREENSAVER_WINDOW=$root start_app
+  fi
+  for _ in $(seq 50); do
+    white=$(white_samples) || exit 1
+    [ "$white" = 0 ] && break
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$app_pid" 2>/dev/null || fail "($how) it ended by itself; stderr: $(cat "$work/err.log")"
+  [ "$white" = 0 ] || fail "($how) $white of 81 sample points of the root window were not drawn"
+  [ -z "$(xdotool search --name 'Orvale ScreenSaver' 2>/dev/null)" ] || fail "($how) a window of its own appeared"
+  xdotool key space mousemove 10 10 mousemove 300 200 click 1
+  sleep 0.5
+  kill -0 "$app_pid" 2>/dev/null || fail "($how) input ended it; waking is xscreensaver's"
+  kill -TERM "$app_pid"
+  wait_exit 3
+  [ "$app_rc" = 0 ] || fail "($how) exit code $app_rc; stderr: $(cat "$work/err.log")"
+done
+echo "PASS"
