@@ -81,9 +81,14 @@ wait_exit() {
 
 # Width, height and position of a window as "W H X Y".
 window_geometry() {
-  xwininfo -id "$1" | awk '
-    /Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4}
-    /Width:/ {w=$2} /Height:/ {h=$2} END {print w, h, x, y}'
+  local WIDTH="" HEIGHT="" X="" Y=""
+  eval "$(xdotool getwindowgeometry --shell "$1" 2>/dev/null)"
+  echo "$WIDTH $HEIGHT $X $Y"
+}
+
+# The id of the root window.
+root_window() {
+  xdotool search --maxdepth 0 --name '' 2>/dev/null | head -n1
 }
 
 # Reads the screen through xwd and prints how many of a 9 x 9 grid of sample

@@ -7,7 +7,8 @@ orvale=$1
 source "$(dirname "$0")/x11.bash"
 
 start_x
-root=$(xwininfo -root | awk '/Window id:/ {print $4}')
+root=$(root_window)
+[ -n "$root" ] || fail "no root window id"
 for how in arg env; do
   if [ "$how" = arg ]; then
     start_app -root
