@@ -58,7 +58,7 @@ grep -q '^Orvale: The password setup dialog' "$dir/pw/err" || fail "/a /s gave: 
 saved pw && fail "/a /s started the saver"
 
 # Odd bytes on the command line are safe: overlong numbers, options at the end.
-run odd "at 500\nkey space\n" "/s -r99999999999999999999 -m1e999 -b" -l -r
+run odd "at 500\nkey space\n" "/s -r99999999999999999999 -m1e999 -d" -l -r
 [ "$(code odd)" -eq 0 ] || fail "odd line: exit $(code odd): $(err odd)"
 saved odd || fail "odd line did not save"
 
