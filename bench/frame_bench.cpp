@@ -16,22 +16,11 @@
 #include "platform/gdi.h"
 #include "platform/user.h"
 #include "saver/savewin.h"
+#include "support/clock_backend.h"
 
 namespace {
 
-// Virtual time: waiting costs nothing, so only the drawing is measured.
-class ClockBackend : public plat::Backend {
- public:
-  std::uint64_t now_us() override { return now; }
-  void pump() override {}
-  void wait(std::uint64_t until_us) override {
-    if (until_us > now) now = until_us;
-  }
-  void present() override {}
-  int message_box(const char*, const char*, unsigned) override { return plat::IDOK; }
-  bool headless() const override { return true; }
-  std::uint64_t now = 0;
-};
+using test_support::ClockBackend;
 
 // A full-screen window on a display of the given kind, painted into.
 class Stage {

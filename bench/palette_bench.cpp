@@ -10,25 +10,16 @@
 #include "platform/backend.h"
 #include "platform/display.h"
 #include "platform/gdi.h"
+#include "support/clock_backend.h"
 
 namespace {
 
-// Waits end at once on a clock that jumps, so the sweep's pacing costs nothing.
-class JumpingClock : public plat::Backend {
- public:
-  std::uint64_t now_us() override { return now; }
-  void pump() override {}
-  void wait(std::uint64_t until_us) override { now = until_us > now ? until_us : now; }
-  void present() override {}
-  int message_box(const char*, const char*, unsigned) override { return plat::IDOK; }
-  bool headless() const override { return true; }
-  std::uint64_t now = 0;
-};
+using test_support::ClockBackend;
 
 // A display of the size given by the benchmark's arguments, its palette
 // realised and the whole screen drawn in palette colours.
 Palette& setup(benchmark::State& state, int bits) {
-  plat::set_backend(std::make_unique<JumpingClock>());
+  plat::set_backend(std::make_unique<ClockBackend>());
   plat::display().reset({int(state.range(0)), int(state.range(1)), bits});
   app.cmd_line = "/s";
   app.rand.set_seed(1);

@@ -5,13 +5,8 @@
 # code 0 when the Escape ends it, 75 when it still waited at the script's end.
 set -u
 orvale=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/tmp" "$work/run"
-chmod 700 "$work/run"
-export ORVALE_VIDEO=headless ORVALE_SCREEN=96x72x8 TEMP="$work/tmp" XDG_RUNTIME_DIR="$work/run"
-export XDG_CONFIG_HOME="$work/config" ORVALE_INI="$work/control.ini"
-unset XSCREENSAVER_WINDOW KR DISPLAY WAYLAND_DISPLAY
+source "$(dirname "$0")/common.bash"
+headless_home 96x72x8
 printf 'at 1500\nkey esc\n' >"$work/script"
 export ORVALE_SCRIPT="$work/script"
 failures=0

@@ -5,13 +5,8 @@
 # message and exit code 2, before anything runs.
 set -u
 orvale=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/tmp" "$work/run"
-chmod 700 "$work/run"
-export ORVALE_VIDEO=headless ORVALE_SCREEN=160x120x8 TEMP="$work/tmp" XDG_RUNTIME_DIR="$work/run"
-export XDG_CONFIG_HOME="$work/config" ORVALE_INI="$work/control.ini"
-unset XSCREENSAVER_WINDOW KR DISPLAY WAYLAND_DISPLAY
+source "$(dirname "$0")/common.bash"
+headless_home 160x120x8
 failures=0
 bad() {
   echo "FAIL: $*" >&2

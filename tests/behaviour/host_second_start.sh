@@ -4,14 +4,10 @@
 # stands its clock still in a "sleep" while the others start.
 set -u
 orvale=$1
-work=$(mktemp -d)
+source "$(dirname "$0")/common.bash"
 first=""
 trap '[ -n "$first" ] && kill -KILL "$first" 2>/dev/null; rm -rf "$work"' EXIT
-mkdir -p "$work/tmp" "$work/run"
-chmod 700 "$work/run"
-export ORVALE_VIDEO=headless ORVALE_SCREEN=160x120x8 TEMP="$work/tmp" XDG_RUNTIME_DIR="$work/run"
-export XDG_CONFIG_HOME="$work/config" ORVALE_INI="$work/control.ini"
-unset XSCREENSAVER_WINDOW KR DISPLAY WAYLAND_DISPLAY
+headless_home 160x120x8
 fail() {
   echo "FAIL: $*" >&2
   exit 1

@@ -5,14 +5,10 @@
 # trace: the seed line shows which "-r" the saver read.
 set -u
 orvale=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/tmp" "$work/run"
-chmod 700 "$work/run"
+source "$(dirname "$0")/common.bash"
 # Developer mode (KR) keeps the trace when the saver ends.
-export ORVALE_VIDEO=headless ORVALE_SCREEN=96x72x8 TEMP="$work/tmp" XDG_RUNTIME_DIR="$work/run"
-export XDG_CONFIG_HOME="$work/config" ORVALE_INI="$work/control.ini" KR=1
-unset XSCREENSAVER_WINDOW DISPLAY WAYLAND_DISPLAY
+headless_home 96x72x8
+export KR=1
 printf 'at 1500\nkey esc\n' >"$work/script"
 export ORVALE_SCRIPT="$work/script"
 failures=0

@@ -20,25 +20,11 @@
 #include "platform/types.h"
 #include "platform/user.h"
 #include "saver/savewin.h"
+#include "support/clock_backend.h"
 
 namespace effects_test {
 
-// Time stands still until the code waits, then jumps to the wait's end.
-class ClockBackend : public plat::Backend {
- public:
-  std::uint64_t now_us() override { return now; }
-  void pump() override {}
-  void wait(std::uint64_t until_us) override {
-    ++waits;
-    if (until_us > now) now = until_us;
-  }
-  void present() override {}
-  int message_box(const char*, const char*, unsigned) override { return plat::IDOK; }
-  bool headless() const override { return true; }
-
-  std::uint64_t now = 0;
-  int waits = 0;
-};
+using test_support::ClockBackend;
 
 using PixelSet = std::set<std::pair<int, int>>;
 

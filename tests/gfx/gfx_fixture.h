@@ -12,26 +12,11 @@
 #include "platform/backend.h"
 #include "platform/display.h"
 #include "platform/types.h"
+#include "support/clock_backend.h"
 
 namespace gfx_test {
 
-// Time stands still until the code waits, then jumps to the wait's end; the
-// tests read how long the code chose to wait.
-class ClockBackend : public plat::Backend {
- public:
-  std::uint64_t now_us() override { return now; }
-  void pump() override {}
-  void wait(std::uint64_t until_us) override {
-    ++waits;
-    if (until_us > now) now = until_us;
-  }
-  void present() override {}
-  int message_box(const char*, const char*, unsigned) override { return plat::IDOK; }
-  bool headless() const override { return true; }
-
-  std::uint64_t now = 0;
-  int waits = 0;
-};
+using test_support::ClockBackend;
 
 class GfxTest : public ::testing::Test {
  protected:
