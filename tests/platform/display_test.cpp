@@ -23,7 +23,7 @@ TEST(DisplaySpecTest, ParsesSizesAndDepthsAndRejectsTheRest) {
   struct Case {
     const char* text;
     bool ok;
-    int width, height, bits;  // when ok; bits 8 is the value the spec held before
+    int width, height, bits;  // when ok; bits 8 is the value held before
   };
   const Case cases[] = {
       {"640x480x8", true, 640, 480, 8},
