@@ -103,9 +103,19 @@ std::atomic<bool> in_fault{false};
 // the handler.
 alignas(16) char fault_stack[64 * 1024];
 
+void on_alarm(int) { ::_exit(0); }
+
 void on_signal(int signal_number) {
   // A second fault while handling the first ends the program at once.
   if (in_fault.exchange(true)) ::_exit(0);
+  // The handler writes the trace and the backend gives back the screen; a
+  // fault inside the allocator could leave them waiting on its lock for
+  // good, so a timer ends the program in any case.
+  struct sigaction alarm_action {};
+  sigemptyset(&alarm_action.sa_mask);
+  alarm_action.sa_handler = on_alarm;
+  ::sigaction(SIGALRM, &alarm_action, nullptr);
+  ::alarm(3);
   FaultHandler handler = fault_handlers[signal_number == SIGFPE ? 0 : 1];
   if (handler) handler(signal_number);
   if (has_backend()) backend().shutdown();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <vector>
 
@@ -178,6 +179,88 @@ TEST_F(GfxTest, BandsOnAPaletteDeviceAreContinuousBlendsFromEdgeToEdge) {
     }
   }
   EXPECT_GT(striped, 0) << "the seeds should include striped palettes";
+}
+
+// The band generation written out draw by draw, as the seeds in the trace
+// expect it: any change to the order or number of draws changes the colours.
+struct Model {
+  std::vector<plat::PaletteEntry> entries;
+  std::int32_t bands = 0;
+};
+
+Model model_bands(std::int32_t seed, int n, bool palette_device, const std::int16_t skew[3]) {
+  Rand r(seed);
+  struct C {
+    int r, g, b;
+  };
+  auto random_colour = [&] {
+    C c;
+    c.r = r.pick(256, skew[0]);
+    c.g = r.pick(256, skew[1]);
+    c.b = r.pick(256, skew[2]);
+    return c;
+  };
+  auto is_black = [](C c) { return c.r == 0 && c.g == 0 && c.b == 0; };
+  bool smooth = r.uniform() < (palette_device ? 1.0 : 0.5);
+  bool stripes = false;
+  if (smooth) stripes = r.uniform() < (palette_device ? 0.25 : 0.2);
+  r.next();
+  int min_len, max_len;
+  do {
+    min_len = r.pick(std::uint16_t(n), 4) + 2;
+    max_len = r.pick(std::uint16_t(n), 2) + 2;
+  } while (max_len < min_len);
+  C edge{0, 0, 0};
+  if (!stripes) {
+    if (!(r.uniform() < 0.75)) edge = random_colour();
+  }
+  Model m;
+  m.entries.resize(n);
+  C to = edge;
+  int i = 0;
+  while (i < n) {
+    if (i > 0) i = i - 1;
+    int len = int(r.uniform() * max_len) + 1;
+    len = std::max(len, min_len);
+    len = std::min(len, n - i);
+    if (i + len > n - min_len && m.bands > 2) len = n - i;
+    C from = to;
+    m.bands += 1;
+    bool white = false;
+    if (i + len != n && i == 0 && is_black(from)) white = int(r.uniform() * 2.0) != 0;
+    if (i + len == n) {
+      to = edge;
+    } else if (white) {
+      to = C{255, 255, 255};
+    } else {
+      to = random_colour();
+      if (!smooth) from = random_colour();
+    }
+    if (stripes && m.bands % 2 == 1) to = C{0, 0, 0};
+    int steps = std::max(len - 1, 1);
+    for (int j = 0; j < len; ++j, ++i) {
+      m.entries[i] = {std::uint8_t(from.r + (to.r - from.r) * j / steps),
+                      std::uint8_t(from.g + (to.g - from.g) * j / steps),
+                      std::uint8_t(from.b + (to.b - from.b) * j / steps), plat::PC_RESERVED};
+    }
+  }
+  return m;
+}
+
+TEST_F(GfxTest, BandModeDrawsInItsFixedOrder) {
+  for (int bits : {8, 24}) {
+    Palette& p = make_palette(bits, "/s", 1);
+    for (std::int32_t seed = 1; seed <= 200; ++seed) {
+      SCOPED_TRACE(testing::Message() << bits << " bits, seed " << seed);
+      app.rand.set_seed(seed);
+      p.generate();
+      Model m = model_bands(p.gen_seed, p.num_colours, bits == 8, p.skew);
+      ASSERT_EQ(p.band_count, m.bands);
+      for (int i = 0; i < p.num_colours; ++i) {
+        ASSERT_TRUE(same_rgb(p.entry(i), m.entries[i]) && p.entry(i).flags == m.entries[i].flags) << i;
+      }
+    }
+  }
 }
 
 TEST_F(GfxTest, TrueColourBandsEndOnTheEdgeColourAndCarryNoFlag) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <sstream>
 #include <vector>
 
@@ -23,6 +24,21 @@ std::vector<std::int32_t> draws(std::int32_t seed, int n) {
 TEST(Rand, FirstValuesOfKnownSeeds) {
   EXPECT_EQ(draws(0, 3), (std::vector<std::int32_t>{533923850, 323008803, 401103978}));
   EXPECT_EQ(draws(1, 3), (std::vector<std::int32_t>{298227348, 715119168, 33021107}));
+}
+
+// Seeds whose first reduction goes below zero must be lifted by the modulus
+// before the table is built; left negative, the whole sequence differs.
+TEST(Rand, FirstValuesOfSeedsThatReduceBelowZero) {
+  const struct {
+    std::int32_t seed;
+    std::vector<std::int32_t> first;
+  } cases[] = {
+      {161803399, {377913552, 163139438, 759625449}},   // reduces to 999,999,999
+      {1161803398, {613610054, 771029073, 127708320}},  // reduces to 0
+      {2147483647, {833821056, 979709958, 187793441}},
+      {INT32_MIN, {598124554, 371820323, 819710570}},  // as 32-bit wrap-around gives it
+  };
+  for (const auto& c : cases) EXPECT_EQ(draws(c.seed, 3), c.first) << c.seed;
 }
 
 TEST(Rand, SetSeedDiscardsTheOldState) {
