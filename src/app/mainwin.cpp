@@ -16,6 +16,7 @@ constexpr const char* default_class_name = "KMR_MAIN_WIN";
 constexpr const char* menu_name = "APP_MENU";
 constexpr int object_offset = 0;  // where the window's extra bytes hold its object
 constexpr std::uint16_t close_command = 256;
+constexpr plat::Hinstance system_instance = 0;  // the owner of the system's classes
 
 void reset_creation_defaults(const char* class_name) {
   CreationDefaults& d = creation_defaults;
@@ -44,7 +45,10 @@ bool MainWin::create(const char* title) {
   plat::WndClass known;
   // Looks among this instance's classes, then the system's; a class that
   // exists keeps its own settings.
-  if (!plat::get_class_info(app.instance, d.cls.class_name, &known)) plat::register_class(d.cls);
+  if (!plat::get_class_info(app.instance, d.cls.class_name, &known) &&
+      !plat::get_class_info(system_instance, d.cls.class_name, &known)) {
+    plat::register_class(d.cls);
+  }
   if (title) d.title = title;
 
   int x = plat::CW_USEDEFAULT, y = plat::CW_USEDEFAULT;

@@ -34,12 +34,17 @@ constexpr std::int32_t rand_max = 999999999;  // the largest value Rand::next gi
 // The text typed into the password prompt.
 char password_entry[password_max + 1];
 
-// The speed factor as a float; a value beyond the float range is cut to the
-// largest float rather than left to an undefined conversion.
+// The speed factor as a float, rounded as the hardware rounds: a value beyond
+// the float range becomes an infinity of its sign, as the old float store
+// made it, instead of an undefined conversion.
 float to_speed_factor(double value) {
-  constexpr double most = std::numeric_limits<float>::max();
-  if (value > most) return float(most);
-  if (value < -most) return float(-most);
+  // Halfway between the largest float and the next power of two: from here
+  // on the nearest float is the infinity.
+  const double overflow = std::ldexp(1.0, 128) - std::ldexp(1.0, 103);
+  if (!std::isnan(value) && std::fabs(value) >= overflow) {
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    return value > 0 ? inf : -inf;
+  }
   return float(value);
 }
 
@@ -265,25 +270,34 @@ void SaveWin::end_prompt(bool ok, const char* entry) {
   in_dialog = 0;
 }
 
-void SaveWin::blind_entry_key(char c) {
-  if (c == '\r' || c == '\n' || c == 0x1B) {
+void SaveWin::blind_entry_key(std::uint16_t ch) {
+  if (ch == '\r' || ch == '\n' || ch == 0x1B) {
     blind_entry_ = false;
+    std::u16string typed;
+    typed.swap(blind_);
+    // A stored password holds bytes. A character wider than one never
+    // matches: cut to its low byte it would pass for another character.
     std::string entry;
-    entry.swap(blind_);
-    end_prompt(c != 0x1B, entry.c_str());
+    bool fits = true;
+    for (char16_t c : typed) {
+      fits = fits && c <= 0xFF;
+      entry += char(c);
+    }
+    // An entry that cannot match goes back to saving, as a wrong one does.
+    end_prompt(ch != 0x1B && fits, entry.c_str());
     return;
   }
-  if (c == '\b') {
+  if (ch == '\b') {
     if (!blind_.empty()) blind_.pop_back();
     return;
   }
-  if (static_cast<unsigned char>(c) >= 0x20 && blind_.size() < std::size_t(password_max)) blind_ += c;
+  if (ch >= 0x20 && blind_.size() < std::size_t(password_max)) blind_ += char16_t(ch);
 }
 
 int SaveWin::on_key(WinMsg& msg) {
   using namespace plat;
   if (blind_entry_) {
-    if (msg.message == WM_CHAR) blind_entry_key(char(msg.wparam));
+    if (msg.message == WM_CHAR) blind_entry_key(msg.wparam);
     return 1;
   }
   switch (msg.message) {
@@ -302,7 +316,9 @@ int SaveWin::on_key(WinMsg& msg) {
       wake();
       break;
     case WM_CHAR:
-      hot_key(char(msg.wparam));
+      // The whole character: cut to a byte, many a letter would pass for a
+      // hot key.
+      hot_key(msg.wparam);
       break;
     default:  // WM_KEYUP
       break;
@@ -310,10 +326,10 @@ int SaveWin::on_key(WinMsg& msg) {
   return 1;
 }
 
-void SaveWin::hot_key(char c) {
+void SaveWin::hot_key(std::uint16_t ch) {
   const Palette* palette = screen.palette;
   const bool cycling_palette = palette && palette->use_palette && palette->palette_device;
-  switch (c) {
+  switch (ch) {
     case '+':
       if (current_saver) {
         Saver& s = *current_saver;

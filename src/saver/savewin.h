@@ -68,15 +68,15 @@ class SaveWin : public MenuWin {
   std::int16_t colour_cycling = 1;
 
  private:
-  void hot_key(char c);
+  void hot_key(std::uint16_t ch);
   void run_options();
   void end_prompt(bool ok, const char* entry);
-  void blind_entry_key(char c);
+  void blind_entry_key(std::uint16_t ch);
 
   // When the prompt cannot be shown, the password is typed without it: the
   // keys go into `blind_`, Enter checks them and Esc gives up.
   bool blind_entry_ = false;
-  std::string blind_;
+  std::u16string blind_;
 };
 
 extern SaveWin* swin;

@@ -233,6 +233,27 @@ TEST_F(AppTest, CreateUsesTheDefaultsAndSubclassesTheWindow) {
   w.destroy();
 }
 
+TEST_F(AppTest, ASystemClassOfTheNameIsUsedAsItIs) {
+  WndClass system;
+  system.proc = recording_proc;
+  system.wnd_extra = 4;
+  system.instance = 0;
+  system.class_name = "SystemKind";
+  ASSERT_TRUE(register_class(system));
+
+  const Hinstance saved = app.instance;
+  app.instance = 7;  // the program's own instance is not the system's
+  Recorder w("SystemKind");
+  const bool made = w.create("system");
+  const bool declared_again = get_class_info(app.instance, "SystemKind", nullptr);
+  app.instance = saved;
+
+  ASSERT_TRUE(made);
+  EXPECT_FALSE(declared_again);
+  EXPECT_EQ(w.prev_proc, recording_proc);
+  w.destroy();
+}
+
 TEST_F(AppTest, AWindowThatCannotBeMadeIsNotSubclassed) {
   Recorder parent;
   parent.hwnd = 0xBEEF;  // no such window

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cfloat>
+#include <cmath>
 #include <string>
 
 #include "effects/saver2.h"
@@ -151,7 +152,16 @@ TEST_F(SaverTest, SpeedFactorComesFromTheSwitchOrTheCalibration) {
   const struct {
     const char* cmd;
     float factor;
-  } cases[] = {{"/s -m0.5", 0.5f}, {"/s -m-2", -2.0f}, {"/s -m1e999", FLT_MAX}, {"/s -m", 0.0f}};
+  } cases[] = {
+      {"/s -m0.5", 0.5f},
+      {"/s -m-2", -2.0f},
+      {"/s -m", 0.0f},
+      // No limits: beyond the float range the factor rounds as the float store does.
+      {"/s -m3.4028235e38", FLT_MAX},
+      {"/s -m1e300", HUGE_VALF},
+      {"/s -m-1e39", -HUGE_VALF},
+      {"/s -m1e999", HUGE_VALF},
+  };
   for (const auto& c : cases) {
     EXPECT_EQ(start(c.cmd).speed_factor, c.factor) << c.cmd;
     close();
@@ -277,16 +287,40 @@ struct KeyCase {
 
 TEST_F(SaverTest, KeysThatMakeCharactersCtrlAndSystemKeysWake) {
   const KeyCase cases[] = {
-      {WM_KEYDOWN, VK_SHIFT, false}, {WM_KEYDOWN, VK_LEFT, false},   {WM_KEYDOWN, VK_PRIOR, false},
-      {WM_KEYDOWN, VK_F1, false},    {WM_KEYDOWN, VK_ESCAPE, false}, {WM_KEYDOWN, 'A', false},
-      {WM_KEYUP, VK_RETURN, false},  {WM_KEYUP, VK_CONTROL, false},  {WM_KEYDOWN, VK_CONTROL, true},
-      {WM_SYSKEYDOWN, VK_F10, true}, {WM_SYSKEYDOWN, VK_MENU, true}, {WM_CHAR, 0x1B, true},
-      {WM_CHAR, '\r', true},         {WM_CHAR, ' ', true},           {WM_CHAR, 'a', true},
-      {WM_CHAR, 'S', true},          {WM_CHAR, 'F', true},           {WM_DEADCHAR, '^', true},
-      {WM_CHAR, 'f', false},         {WM_CHAR, 'p', false},          {WM_CHAR, 's', false},
-      {WM_CHAR, 'n', false},         {WM_CHAR, '+', false},          {WM_CHAR, '-', false},
-      {WM_CHAR, 'D', false},         {WM_CHAR, 'P', false},          {WM_CHAR, 'T', false},
-      {WM_CHAR, 't', false},         {WM_KEYDOWN, VK_F5, false},
+      {WM_KEYDOWN, VK_SHIFT, false},
+      {WM_KEYDOWN, VK_LEFT, false},
+      {WM_KEYDOWN, VK_PRIOR, false},
+      {WM_KEYDOWN, VK_F1, false},
+      {WM_KEYDOWN, VK_ESCAPE, false},
+      {WM_KEYDOWN, 'A', false},
+      {WM_KEYUP, VK_RETURN, false},
+      {WM_KEYUP, VK_CONTROL, false},
+      {WM_KEYDOWN, VK_CONTROL, true},
+      {WM_SYSKEYDOWN, VK_F10, true},
+      {WM_SYSKEYDOWN, VK_MENU, true},
+      {WM_CHAR, 0x1B, true},
+      {WM_CHAR, '\r', true},
+      {WM_CHAR, ' ', true},
+      {WM_CHAR, 'a', true},
+      {WM_CHAR, 'S', true},
+      {WM_CHAR, 'F', true},
+      {WM_DEADCHAR, '^', true},
+      {WM_CHAR, 'f', false},
+      {WM_CHAR, 'p', false},
+      {WM_CHAR, 's', false},
+      {WM_CHAR, 'n', false},
+      {WM_CHAR, '+', false},
+      {WM_CHAR, '-', false},
+      {WM_CHAR, 'D', false},
+      {WM_CHAR, 'P', false},
+      {WM_CHAR, 'T', false},
+      {WM_CHAR, 't', false},
+      {WM_KEYDOWN, VK_F5, false},
+      // Letters whose low byte is a hot key are letters all the same.
+      {WM_CHAR, 0x0144, true},  // n with acute, low byte "D"
+      {WM_CHAR, 0x0170, true},  // U with double acute, low byte "p"
+      {WM_CHAR, 0x012B, true},  // i with macron, low byte "+"
+      {WM_CHAR, 0x0173, true},  // u with ogonek, low byte "s"
   };
   for (const KeyCase& c : cases) {
     SaveWin& w = start("/s");
@@ -509,6 +543,23 @@ TEST_F(SaverTest, PasswordEntryAcceptsOnlyTheRightPasswordInAnyCase) {
 
   w.on_key(space);
   type(w, "secrex\bt\r");
+  EXPECT_TRUE(closed());
+}
+
+TEST_F(SaverTest, PasswordEntryTakesNoWideCharacterForItsLowByte) {
+  write_settings("password=" + scrambled("d") + "\n");
+  SaveWin& w = start("/s");
+  WinMsg space = key_msg(WM_CHAR, ' ');
+  w.on_key(space);
+  for (std::uint16_t c : {std::uint16_t(0x0164), std::uint16_t('\r')}) {  // T with caron, low byte "d"
+    WinMsg m = key_msg(WM_CHAR, c);
+    w.on_key(m);
+  }
+  EXPECT_FALSE(closed());
+  EXPECT_EQ(modal_input, 0);
+
+  w.on_key(space);
+  type(w, "D\r");
   EXPECT_TRUE(closed());
 }
 
