@@ -2,6 +2,7 @@
 // the saver, the hot keys, and the password prompt that guards the end.
 #include "saver/savewin.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -85,9 +86,15 @@ void write_setting(const char* key, const char* value) {
 
 bool setting_is_yes(const char* key) { return read_setting(key, value_no) == value_yes; }
 
+String password_key() {
+  const std::string key = read_setting(key_password_key, default_password_key);
+  const bool printable = std::all_of(key.begin(), key.end(), [](char c) { return c > ' ' && c < 0x7F; });
+  return String(key.size() == password_key_length && printable ? key.c_str() : default_password_key);
+}
+
 String stored_password() {
   String stored(read_setting(key_password, "").c_str());
-  if (!stored.unscramble(String(password_key))) return String("");
+  if (!stored.unscramble(password_key())) return String("");
   return stored;
 }
 

@@ -28,7 +28,12 @@ constexpr const char* dev_mode_variable = "KR";
 
 // The key of the stored password's scrambled form. It is part of the stored
 // format: a password written under one key does not read back under another.
-constexpr const char* password_key = "Orv@le#1062";
+// An installation may hold its own under "password key"; anything but 11
+// printable characters there counts as not set.
+constexpr const char* key_password_key = "password key";
+constexpr const char* default_password_key = "Orv@le#1062";
+constexpr int password_key_length = 11;
+String password_key();
 
 // The longest password the prompt takes.
 constexpr int password_max = 19;

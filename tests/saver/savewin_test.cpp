@@ -26,9 +26,9 @@ ino_t inode_of(const std::filesystem::path& p) {
   return ::stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
-std::string scrambled(const char* text) {
+std::string scrambled(const char* text, const char* key = default_password_key) {
   String s(text);
-  s.scramble(String(password_key));
+  s.scramble(String(key));
   return s.text();
 }
 
@@ -142,6 +142,27 @@ TEST_F(SaverTest, StoredPasswordIsReadOrCountsAsNone) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored);
     write_settings("password=" + c.stored + "\n");
+    SaveWin& w = start("/s");
+    EXPECT_STREQ(w.password.text(), c.password);
+    close();
+  }
+}
+
+TEST_F(SaverTest, PasswordKeyComesFromTheSettingsWhenItIsWellFormed) {
+  const struct {
+    const char* key_line;
+    const char* scrambled_with;
+    const char* password;
+  } cases[] = {
+      {"", default_password_key, "secret"},
+      {"password key=Kq7#zP!m2Lx\n", "Kq7#zP!m2Lx", "secret"},
+      {"password key=Kq7#zP!m2Lx\n", default_password_key, ""},  // read under the wrong key
+      {"password key=short\n", default_password_key, "secret"},  // not 11 characters
+      {"password key=with space!\n", default_password_key, "secret"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key_line);
+    write_settings(std::string(c.key_line) + "password=" + scrambled("secret", c.scrambled_with) + "\n");
     SaveWin& w = start("/s");
     EXPECT_STREQ(w.password.text(), c.password);
     close();
