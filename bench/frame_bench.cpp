@@ -87,8 +87,9 @@ void BM_WorstCaseFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_WorstCaseFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// A minute of virtual time per seed, each a first effect as a run starts
-// with; the counter is the share of one core that the minute would take.
+// A minute of virtual time per seed: the first as a run's first effect, the
+// others as later ones, whose boxes and linked motions differ; the counter is
+// the share of one core that the minute would take.
 void BM_TypicalMinute(benchmark::State& state) {
   double cpu = 0;
   int minutes = 0;

@@ -129,6 +129,98 @@ TEST_F(EffectsTest, CopiesAndMaskAreTheFirstParameters) {
   EXPECT_EQ(r.reflections, u < 0.25 ? std::int16_t(ref.uniform() * 65.0) : 0);
 }
 
+// Every parameter, replayed from the effect's seed in the order a run's trace
+// depends on: a swapped pair of draws anywhere shifts the values that follow.
+void expect_replayed(Reflections& r, bool later) {
+  constexpr long double pi = 3.141592653589793;
+  const std::int16_t n = screen.palette->num_colours;
+  Rand g(r.rand.seed());
+  for (int i = 0; i < saver_fraction_count + 4; ++i) g.next();  // the base's own draws
+  auto u = [&g] { return g.uniform(); };
+  auto coin = [&g] { return int(g.uniform() * 2.0); };
+
+  const std::int16_t rotes = std::int16_t(g.pick(64, 3) + 1);
+  EXPECT_EQ(r.rotes, rotes);
+  const std::int16_t mask = u() < 0.25 ? std::int16_t(u() * 65.0) : std::int16_t(0);
+  EXPECT_EQ(r.reflections, mask);
+
+  float box[4] = {-1, -1, 1, 1};
+  if (rotes >= 4 && coin() == 1 && later) {
+    box[0] = float(u() * 2.0 - 1);
+    box[1] = float(u() * 2.0 - 1);
+    box[2] = float((1.0L - box[0]) * u() + box[0]);
+    box[3] = float((1.0L - box[1]) * u() + box[1]);
+  }
+  EXPECT_EQ(r.min_x, box[0]);
+  EXPECT_EQ(r.min_y, box[1]);
+  EXPECT_EQ(r.max_x, box[2]);
+  EXPECT_EQ(r.max_y, box[3]);
+
+  float freq[4], phase[4], spare[4], speed[4], lag2 = 0;
+  int poly;
+  if (coin() == 1 && later) {
+    freq[0] = float(u() * 10.0 + 1), freq[1] = float(u() * 10.0 + 1);
+    phase[0] = float(u() * pi), phase[1] = float(u() * pi);
+    speed[0] = float(u()), speed[1] = float(u());
+    spare[0] = float(1 - u()), spare[1] = float(1 - u());
+    for (float* v : {freq, phase, speed, spare}) v[2] = v[0], v[3] = v[1];
+    lag2 = float(1 - u());
+    poly = coin() == 1 && rotes > 1;
+  } else {
+    poly = coin() == 1 && rotes > 1;
+    for (int k : {0, 2, 1, 3}) freq[k] = float(u() * 10.0 + 1);
+    for (float& v : phase) v = float(u() * pi);
+    for (float& v : spare) v = float(1 - u());
+    for (float& v : speed) v = float(u());
+  }
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(r.freq[k], freq[k]) << k;
+    EXPECT_EQ(r.phase[k], phase[k]) << k;
+    EXPECT_EQ(r.spare[k], spare[k]) << k;
+    EXPECT_EQ(r.speed[k], speed[k]) << k;
+  }
+  EXPECT_EQ(r.lag2, lag2);
+  EXPECT_EQ(r.do_poly, poly);
+
+  EXPECT_EQ(r.trail_len, std::int32_t(u() * 1000.0) + 1);
+  EXPECT_EQ(r.vary_color, std::int16_t(u() * 7.0));
+  EXPECT_EQ(r.vary_color_range, std::int16_t(u() * 3.0));
+  EXPECT_EQ(r.colour_a.value, screen.palette->colour_at(std::int16_t(u() * n)));
+  EXPECT_EQ(r.colour_b.value, screen.palette->colour_at(std::int16_t(u() * n)));
+  EXPECT_EQ(r.abs_dx, coin());
+  EXPECT_EQ(r.abs_dy, coin());
+  const int tiles_x = 1 << g.pick(3, 3);
+  EXPECT_EQ(r.tiles_x, tiles_x);
+  EXPECT_EQ(r.tiles_y, coin() == 1 ? tiles_x : 1 << g.pick(3, 3));
+  EXPECT_EQ(r.polar1, coin());
+  EXPECT_EQ(r.polar2, coin());
+  const bool even = rotes % 2 == 0;
+  EXPECT_EQ(r.reflect, even ? coin() : 0);
+  EXPECT_EQ(r.in_out, even ? coin() : 0);
+  EXPECT_EQ(r.radius_one, coin());
+  EXPECT_EQ(r.star, coin());
+  EXPECT_EQ(r.rand.next(), g.next()) << "nothing more drawn";
+}
+
+TEST_F(EffectsTest, ParametersReplayFromTheSeedInTheirFixedOrder) {
+  int linked = 0, boxed = 0;
+  for (int later = 0; later <= 1; ++later) {
+    for (std::int32_t seed = 1; seed <= 120; ++seed) {
+      SCOPED_TRACE(testing::Message() << "seed " << seed << (later ? ", later effect" : ", first effect"));
+      make_screen(40, 30, 24, seed);
+      run_count = later ? 2 : 1;
+      Reflections r;
+      expect_replayed(r, later != 0);
+      linked += r.lag2 != 0;
+      boxed += !whole_screen(r);
+      TearDown();
+      SetUp();
+    }
+  }
+  EXPECT_GT(linked, 0);
+  EXPECT_GT(boxed, 0);
+}
+
 TEST_F(EffectsTest, TextFormHasTwelveFieldsOfWidthFourThenTheBase) {
   make_screen(40, 30, 24);
   Reflections r;
