@@ -13,6 +13,8 @@ class Rand : public Printable {
   Rand(const Rand&) = delete;
   Rand& operator=(const Rand&) = delete;
 
+  static constexpr std::int32_t largest = 999'999'999;  // the largest value next() gives
+
   // Discards the whole state.
   void set_seed(std::int32_t seed);
   // As last given to set_seed, sign included.

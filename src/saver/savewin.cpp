@@ -29,8 +29,7 @@ std::int16_t t_done = 0;
 namespace {
 
 constexpr int setting_buffer_size = 1024;
-constexpr int mouse_jump = 19;                // pixels a move may go between two messages
-constexpr std::int32_t rand_max = 999999999;  // the largest value Rand::next gives
+constexpr int mouse_jump = 19;  // pixels a move may go between two messages
 
 // The text typed into the password prompt.
 char password_entry[password_max + 1];
@@ -157,14 +156,7 @@ SaveWin::SaveWin() : MenuWin(saver_class_name) {
 
   screen.create_palette();
 
-  if (const char* burn = has_option(opt::burn)) {
-    // A value the generator never gives would make a search that only input
-    // can end, and a screen without input (or a test) would hang on it.
-    const std::int32_t wanted = option_value(burn);
-    while (wanted >= 0 && wanted <= rand_max && no_msg()) {
-      if (app.rand.next() == wanted) break;
-    }
-  }
+  if (const char* burn = has_option(opt::burn)) draw_until(option_value(burn));
 
   next_saver();
 }
@@ -212,6 +204,15 @@ float SaveWin::calibrate() {
     if (std::abs(d) > 250 || count >= calibration_max_reads) break;
   }
   return calibration_factor(count);
+}
+
+void SaveWin::draw_until(std::int32_t value) {
+  // A value the generator never gives would make a search that only input
+  // can end, one that keeps a core busy meanwhile: such a value draws nothing.
+  if (value < 0 || value > Rand::largest) return;
+  while (no_msg()) {
+    if (app.rand.next() == value) break;
+  }
 }
 
 int SaveWin::no_msg() {

@@ -53,6 +53,8 @@ class SaveWin : public MenuWin {
   void set_top(int flag);
   float calibrate();
   int no_msg();
+  // Draws from app.rand until the value comes out or a message waits.
+  void draw_until(std::int32_t value);
   void next_saver();  // the animation driver
   void wake();
   void prompt_password();

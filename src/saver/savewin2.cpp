@@ -21,9 +21,6 @@ constexpr const char* source = "savewin2";
 constexpr std::int16_t reflections_kind = 1;
 constexpr std::int16_t epicycles_kind = 2;
 
-// The largest value the generator's next() gives.
-constexpr std::int32_t largest_draw = 999999999;
-
 }  // namespace
 
 // One turn of the paint cycle. Waiting input goes first; the cycle keeps
@@ -69,12 +66,7 @@ void SaveWin::next_saver() {
   const char* prior = has_option(opt::prior);
   if (prior != nullptr && t_done == 0) {
     // Moves the generator to just after a value that an earlier trace showed.
-    // A value it never gives would make a search that only input can end, one
-    // that keeps a core busy meanwhile: such a value moves nothing.
-    const std::int32_t wanted = option_value(prior);
-    while (wanted >= 0 && wanted <= largest_draw && no_msg()) {
-      if (app.rand.next() == wanted) break;
-    }
+    draw_until(option_value(prior));
     t_done = 1;
   } else {
     const std::int32_t prior_rand = app.rand.next();
