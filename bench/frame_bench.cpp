@@ -17,6 +17,7 @@
 #include "platform/user.h"
 #include "saver/savewin.h"
 #include "support/clock_backend.h"
+#include "support/paint_stage.h"
 
 namespace {
 
@@ -27,29 +28,9 @@ class Stage {
  public:
   Stage(int w, int h, int bits, std::int32_t seed) {
     plat::set_backend(std::make_unique<ClockBackend>());
-    plat::display().reset({w, h, bits});
-    app.cmd_line = "/s";
-    app.rand.set_seed(seed);
-    screen.create_palette();
-    static bool registered = false;
-    if (!registered) {
-      plat::WndClass cls;
-      cls.proc = plat::def_window_proc;
-      cls.background = plat::Hbrush(plat::get_stock_object(plat::BLACK_BRUSH));
-      cls.class_name = "FrameBenchWindow";
-      registered = plat::register_class(cls);
-    }
-    window.hwnd = plat::create_window_ex(0, "FrameBenchWindow", "", plat::WS_POPUP | plat::WS_VISIBLE, 0, 0,
-                                         w, h, 0, 0, 0, nullptr);
-    plat::invalidate_rect(window.hwnd, nullptr, true);
-    dc = std::make_unique<PaintDC>(window);
+    test_support::open_paint_stage(window, dc, w, h, bits, seed);
   }
-  ~Stage() {
-    dc.reset();
-    plat::destroy_window(window.hwnd);
-    delete screen.palette;
-    screen.palette = nullptr;
-  }
+  ~Stage() { test_support::close_paint_stage(window, dc); }
 
   MainWin window;
   std::unique_ptr<PaintDC> dc;
@@ -68,7 +49,6 @@ void BM_WorstCaseFrame(benchmark::State& state) {
   run_count = 1;
   Reflections r;
   r.dc = stage.dc.get();
-  stage.dc->select_palette(*screen.palette);
   r.rotes = 64;
   r.tiles_x = r.tiles_y = 4;
   r.reflections = 127;

@@ -21,6 +21,7 @@
 #include "platform/user.h"
 #include "saver/savewin.h"
 #include "support/clock_backend.h"
+#include "support/paint_stage.h"
 
 namespace effects_test {
 
@@ -38,11 +39,7 @@ class EffectsTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    dc.reset();
-    if (window.hwnd != 0) plat::destroy_window(window.hwnd);
-    window.hwnd = 0;
-    delete screen.palette;
-    screen.palette = nullptr;
+    test_support::close_paint_stage(window, dc);
     app.cmd_line = "";
     run_count = 0;
   }
@@ -50,23 +47,7 @@ class EffectsTest : public ::testing::Test {
   // A display of the given kind with its palette, and a paint context on a
   // black window that covers it.
   void make_screen(int w, int h, int bits, std::int32_t seed = 42) {
-    plat::display().reset({w, h, bits});
-    app.cmd_line = "/s";
-    app.rand.set_seed(seed);
-    screen.create_palette();
-    static bool registered = false;
-    if (!registered) {
-      plat::WndClass cls;
-      cls.proc = plat::def_window_proc;
-      cls.background = plat::Hbrush(plat::get_stock_object(plat::BLACK_BRUSH));
-      cls.class_name = "EffectsTestWindow";
-      registered = plat::register_class(cls);
-    }
-    window.hwnd = plat::create_window_ex(0, "EffectsTestWindow", "", plat::WS_POPUP | plat::WS_VISIBLE, 0, 0,
-                                         w, h, 0, 0, 0, nullptr);
-    plat::invalidate_rect(window.hwnd, nullptr, true);
-    dc = std::make_unique<PaintDC>(window);
-    dc->select_palette(*screen.palette);
+    test_support::open_paint_stage(window, dc, w, h, bits, seed);
   }
 
   // An effect drawing one plain copy with one tile, in the given colour, that
