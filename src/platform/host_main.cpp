@@ -160,7 +160,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "orvale: cannot open the display: %s\n", args.sdl.error.c_str());
       return no_display_exit_code;
     }
-    if (backend) spec = args.sdl.spec;
+    if (backend)
+      spec = args.sdl.spec;
+    else
+      std::fprintf(stderr, "orvale: no display (%s); running headless\n", args.sdl.error.c_str());
   }
   if (!backend) {
     if (!read_screen(&spec)) return usage_exit_code;

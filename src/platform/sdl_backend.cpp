@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "platform/input.h"
@@ -232,6 +233,15 @@ class SdlBackend final : public Backend {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
     sdl_up_ = true;
+    // Without a display SDL falls back on drivers that show nothing; a saver
+    // drawing there would run unseen for good. They count only when asked for.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool invisible =
+        driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
+    if (invisible && !SDL_getenv("SDL_VIDEODRIVER")) {
+      SDL_SetError("only the %s video driver is available", driver);
+      return false;
+    }
 
     SDL_DisplayMode mode{};
     if (SDL_GetDesktopDisplayMode(0, &mode) != 0 || mode.w <= 0 || mode.h <= 0) return false;
