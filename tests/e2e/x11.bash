@@ -23,7 +23,7 @@ trap cleanup EXIT
 mkdir -p "$work/tmp" "$work/run" "$work/config"
 chmod 700 "$work/run"
 export TEMP="$work/tmp" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config"
-export ORVALE_INI="$work/config/control.ini" ORVALE_VIDEO=sdl
+export ORVALE_INI="$work/config/control.ini" ORVALE_VIDEO=sdl SDL_VIDEODRIVER=x11
 unset ORVALE_SCREEN ORVALE_SCRIPT XSCREENSAVER_WINDOW KR
 # Under the sanitizers, memory errors still count, but not leaks: the X
 # libraries SDL loads keep a few blocks to the end and are unloaded before
@@ -36,11 +36,13 @@ screen_h=240
 
 # Starts Xvfb on a free display with a white root, so that anything the
 # program draws over it shows. The test fails when there is no X server.
+# -noreset: a server that resets when its last client leaves (xdotool, say)
+# refuses the connections made meanwhile.
 start_x() {
   command -v Xvfb >/dev/null || fail "Xvfb is not installed (package xvfb)"
   command -v xdotool >/dev/null || fail "xdotool is not installed (package xdotool)"
   command -v xwd >/dev/null || fail "xwd is not installed (package x11-apps)"
-  Xvfb -displayfd 3 -screen 0 "${screen_w}x${screen_h}x24" -wr -nolisten tcp \
+  Xvfb -displayfd 3 -screen 0 "${screen_w}x${screen_h}x24" -wr -noreset -nolisten tcp \
     3>"$work/display" 2>"$work/xvfb.log" &
   xvfb_pid=$!
   for _ in $(seq 100); do
@@ -50,6 +52,11 @@ start_x() {
   done
   [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
   export DISPLAY=":$(head -n1 "$work/display")"
+  for _ in $(seq 50); do
+    xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  fail "Xvfb on $DISPLAY does not answer: $(cat "$work/xvfb.log")"
 }
 
 # Starts the program in the background with the given arguments.
