@@ -100,10 +100,10 @@ class Screen {
   plat::Hdc dc;
 };
 
-void BM_LinesOnePen(benchmark::State& state) {
-  Screen s;
-  const auto lines = on_screen_lines(int(state.range(0)));
-  const plat::Hpen pen = plat::create_pen(plat::PS_SOLID, 1, plat::palette_index(3));
+// Draws the lines over and over with one pen selected throughout.
+template <typename Lines>
+void draw_with_one_pen(benchmark::State& state, const Screen& s, const Lines& lines, int colour) {
+  const plat::Hpen pen = plat::create_pen(plat::PS_SOLID, 1, plat::palette_index(colour));
   const plat::Hgdiobj old = plat::select_object(s.dc, pen);
   std::size_t i = 0;
   for (auto _ : state) {
@@ -113,6 +113,12 @@ void BM_LinesOnePen(benchmark::State& state) {
   }
   plat::select_object(s.dc, old);
   plat::delete_object(pen);
+}
+
+void BM_LinesOnePen(benchmark::State& state) {
+  Screen s;
+  const auto lines = on_screen_lines(int(state.range(0)));
+  draw_with_one_pen(state, s, lines, 3);
   benchmark::DoNotOptimize(plat::display().index_pixels()[0]);
   state.SetItemsProcessed(std::int64_t(state.iterations()) * pixels_on_screen(lines) / line_count);
   state.SetLabel("pixels");
@@ -145,16 +151,7 @@ void BM_LinesFarOff(benchmark::State& state) {
   const auto lines = far_lines();
   std::int64_t visible = 0;
   for (const Line& l : lines) visible += visible_pixels(l);
-  const plat::Hpen pen = plat::create_pen(plat::PS_SOLID, 1, plat::palette_index(2));
-  const plat::Hgdiobj old = plat::select_object(s.dc, pen);
-  std::size_t i = 0;
-  for (auto _ : state) {
-    const Line& l = lines[i++ & (line_count - 1)];
-    plat::move_to(s.dc, l.x0, l.y0);
-    plat::line_to(s.dc, l.x1, l.y1);
-  }
-  plat::select_object(s.dc, old);
-  plat::delete_object(pen);
+  draw_with_one_pen(state, s, lines, 2);
   state.SetItemsProcessed(std::int64_t(state.iterations()));
   state.counters["visible_px"] = benchmark::Counter(double(state.iterations()) * double(visible) / line_count,
                                                     benchmark::Counter::kIsRate);
