@@ -1,10 +1,8 @@
-// The sdl backend: a borderless fullscreen window (or a window xscreensaver
-// hands over), real keyboard and mouse, and the emulated display presented
-// through a streaming texture at most once per display refresh.
+// The sdl backend: real keyboard and mouse, the real clock and the signals
+// that end the program; sdl_present shows the emulated display.
 #include "platform/sdl_backend.h"
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_syswm.h>
 #include <pthread.h>
 #include <signal.h>
 
@@ -17,14 +15,13 @@
 #include <thread>
 
 #include "platform/input.h"
+#include "platform/sdl_present.h"
 #include "platform/types.h"
 
 namespace plat {
 
 namespace {
 
-constexpr const char* window_title = "Orvale ScreenSaver";
-constexpr int default_refresh_hz = 60;
 // How long a termination request may wait for the drawing thread (stuck in
 // a message box, say) before the watcher ends the program itself.
 constexpr long termination_grace_s = 2;
@@ -246,14 +243,14 @@ class SdlBackend final : public Backend {
     SDL_DisplayMode mode{};
     if (SDL_GetDesktopDisplayMode(0, &mode) != 0 || mode.w <= 0 || mode.h <= 0) return false;
     if (SDL_GetDisplayBounds(0, &bounds_) != 0) bounds_ = SDL_Rect{0, 0, mode.w, mode.h};
-    refresh_us_ = 1000000 / std::uint64_t(mode.refresh_rate > 0 ? mode.refresh_rate : default_refresh_hz);
+    presenter_.set_bounds(bounds_, mode.refresh_rate);
 
     foreign_ = options.foreign_window != 0 || options.root_window;
     int width = mode.w;
     int height = mode.h;
     if (foreign_) {
-      if (!adopt_window(options)) return false;
-      SDL_GetWindowSize(window_, &width, &height);
+      if (!presenter_.adopt(options.foreign_window)) return false;
+      presenter_.window_size(&width, &height);
       if (width <= 0 || height <= 0) return false;
     }
     if (options.spec.width <= 0 || options.spec.height <= 0) {
@@ -276,17 +273,17 @@ class SdlBackend final : public Backend {
       drain(nullptr);
       end_if_asked();
     }
-    present_if_due(now);
+    presenter_.present_if_due(now);
   }
 
   void wait(std::uint64_t until_us) override {
     for (;;) {
       end_if_asked();
       std::uint64_t now = now_us();
-      present_if_due(now);
+      presenter_.present_if_due(now);
       if (now >= until_us) return;
       std::uint64_t deadline = until_us;
-      if (frame_pending()) deadline = std::min(deadline, next_present_us_);
+      if (presenter_.pending()) deadline = std::min(deadline, presenter_.next_present_us());
       std::uint64_t span_ms = (deadline > now ? deadline - now + 999 : 1000) / 1000;
       int timeout_ms = int(std::clamp<std::uint64_t>(span_ms, 1, 1u << 30));
       SDL_Event event;
@@ -300,7 +297,7 @@ class SdlBackend final : public Backend {
     }
   }
 
-  void present() override { frame_due_ = true; }
+  void present() override { presenter_.request(); }
 
   // The X bell is out of SDL's reach, and a saver is better silent than
   // ringing the terminal: no sound.
@@ -310,10 +307,7 @@ class SdlBackend final : public Backend {
     if (sdl_up_) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
   }
 
-  void set_topmost(bool on) override {
-    topmost_ = on;
-    if (window_ && !foreign_) SDL_SetWindowAlwaysOnTop(window_, on ? SDL_TRUE : SDL_FALSE);
-  }
+  void set_topmost(bool on) override { presenter_.set_topmost(on); }
 
   int message_box(const char* caption, const char* text, unsigned flags) override {
     caption = caption ? caption : "";
@@ -329,8 +323,7 @@ class SdlBackend final : public Backend {
       default:
         break;
     }
-    SDL_Window* owner = window_ && !foreign_ ? window_ : nullptr;
-    if (!sdl_up_ || SDL_ShowSimpleMessageBox(kind, caption, text, owner) != 0) {
+    if (!sdl_up_ || SDL_ShowSimpleMessageBox(kind, caption, text, presenter_.owner()) != 0) {
       std::fprintf(stderr, "%s: %s\n", caption, text);
     }
     // The box had the input meanwhile; what the platform believes is held
@@ -339,13 +332,7 @@ class SdlBackend final : public Backend {
   }
 
   void shutdown() override {
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    // A foreign window stays: SDL destroys only the windows it made.
-    if (window_) SDL_DestroyWindow(window_);
-    texture_ = nullptr;
-    renderer_ = nullptr;
-    window_ = nullptr;
+    presenter_.destroy();
     watcher_.stop();
     if (sdl_up_) SDL_Quit();
     sdl_up_ = false;
@@ -364,96 +351,6 @@ class SdlBackend final : public Backend {
   }
 
  private:
-  bool adopt_window(const SdlOptions& options) {
-    std::uint64_t id = options.foreign_window;
-    if (id == 0) {
-      // SDL has no call for the root window; a hidden window of our own
-      // leads to the X display, and the display to its root.
-      SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
-      if (!probe) return false;
-      SDL_SysWMinfo info;
-      SDL_VERSION(&info.version);
-      if (SDL_GetWindowWMInfo(probe, &info) && info.subsystem == SDL_SYSWM_X11) {
-        id = DefaultRootWindow(info.info.x11.display);
-      }
-      SDL_DestroyWindow(probe);
-      if (id == 0) return false;
-    }
-    window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(std::uintptr_t(id)));
-    return window_ != nullptr;
-  }
-
-  bool ensure_window() {
-    if (broken_) return false;
-    if (!window_) {
-      Uint32 flags = SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
-      if (topmost_) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
-      window_ = SDL_CreateWindow(window_title, SDL_WINDOWPOS_UNDEFINED_DISPLAY(0),
-                                 SDL_WINDOWPOS_UNDEFINED_DISPLAY(0), bounds_.w, bounds_.h, flags);
-      if (!window_) return fail("window");
-      SDL_RaiseWindow(window_);
-    }
-    if (!renderer_) {
-      // No PRESENTVSYNC: presenting must never hold up the drawing. A
-      // window handed over may not suit OpenGL, so it gets the software one.
-      Uint32 flags = foreign_ ? SDL_RENDERER_SOFTWARE : 0;
-      renderer_ = SDL_CreateRenderer(window_, -1, flags);
-      if (!renderer_ && !foreign_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-      if (!renderer_) return fail("renderer");
-    }
-    const Display& screen = display();
-    if (!texture_ || texture_generation_ != screen.generation()) {
-      if (texture_) SDL_DestroyTexture(texture_);
-      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                   screen.width(), screen.height());
-      if (!texture_) return fail("texture");
-      texture_generation_ = screen.generation();
-      // Keeps the picture's proportions on a window of another size, and
-      // brings mouse positions back to the emulated display's pixels.
-      SDL_RenderSetLogicalSize(renderer_, screen.width(), screen.height());
-    }
-    return true;
-  }
-
-  bool fail(const char* what) {
-    std::fprintf(stderr, "orvale: cannot make the %s: %s\n", what, SDL_GetError());
-    broken_ = true;
-    return false;
-  }
-
-  // The first present brings the window up; from then on any change shows.
-  bool frame_pending() const { return frame_due_ || (shown_ && display().dirty()); }
-
-  void present_if_due(std::uint64_t now) {
-    if (!frame_pending() || now < next_present_us_) return;
-    Display& screen = display();
-    if (!ensure_window()) {
-      // Nothing can be shown; waits must not keep waking for it.
-      frame_due_ = false;
-      screen.clear_dirty();
-      return;
-    }
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
-      screen.to_xrgb(static_cast<std::uint32_t*>(pixels), pitch / 4);
-      SDL_UnlockTexture(texture_);
-    }
-    screen.clear_dirty();
-    frame_due_ = false;
-    shown_ = true;
-    show_texture();
-    next_present_us_ = now + refresh_us_;
-  }
-
-  void show_texture() {
-    if (!renderer_ || !texture_) return;
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    SDL_RenderPresent(renderer_);
-  }
-
   void end_if_asked() {
     if (!watcher_.requested()) return;
     shutdown();
@@ -535,7 +432,7 @@ class SdlBackend final : public Backend {
   void window_event(const SDL_WindowEvent& event) {
     switch (event.event) {
       case SDL_WINDOWEVENT_EXPOSED:
-        show_texture();
+        presenter_.expose();
         break;
       case SDL_WINDOWEVENT_FOCUS_GAINED:
         if (!foreign_) feed([] { input_activate(true); });
@@ -604,20 +501,11 @@ class SdlBackend final : public Backend {
     fed_input_ = true;
   }
 
-  SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
-  std::uint32_t texture_generation_ = 0;
+  SdlPresenter presenter_;
   SDL_Rect bounds_{0, 0, 0, 0};
   bool sdl_up_ = false;
   bool foreign_ = false;
-  bool topmost_ = false;
-  bool broken_ = false;
-  bool shown_ = false;
-  bool frame_due_ = false;
   bool fed_input_ = false;
-  std::uint64_t refresh_us_ = 1000000 / default_refresh_hz;
-  std::uint64_t next_present_us_ = 0;
   std::uint64_t last_poll_us_ = 0;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 
