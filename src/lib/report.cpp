@@ -38,11 +38,13 @@ std::string trace_directory() {
     const char* dir = plat::get_env(name);
     if (dir != nullptr && *dir != '\0') return dir;
   }
-  return "/tmp";
+  return plat::state_directory();
 }
 
 std::string trace_file_path() {
   std::string path = trace_directory();
+  // Nowhere to write: the lines are lost, as any unwritable trace line is.
+  if (path.empty()) return path;
   path += plat::path_separator();
   path += trace_name;
   return path;

@@ -15,8 +15,9 @@ void vreport(const char* channel, const char* format, va_list args);
 // The same for a text that is written as it stands, "%" included.
 void report_text(const char* channel, const char* text);
 
-// The trace file: the directory named by TEMP (then TMPDIR, then /tmp),
-// followed by the separator and "trace.txt".
+// The trace file: the directory named by TEMP (then TMPDIR, then the user's
+// private state directory), followed by the separator and "trace.txt";
+// empty when there is no such directory.
 std::string trace_directory();
 std::string trace_file_path();
 void delete_trace_file();

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace plat {
 
@@ -52,6 +53,11 @@ bool file_delete(const char* path);  // a missing file is no error
 // anything but a regular file of ours. False unless all of it was written.
 bool append_to_private_file(const char* path, const char* data, std::size_t length);
 char path_separator();
+// The user's own directory for this program's state: $XDG_STATE_HOME/orvale,
+// else ~/.local/state/orvale. Made readable by its owner only when missing;
+// empty when there is none to be had (no home, or the name holds something
+// that is not a directory of ours).
+std::string state_directory();
 
 // Fault traps: the handler runs once for a floating-point fault (SIGFPE) or
 // a memory fault (SIGSEGV, SIGBUS), on a stack of its own; then the backend

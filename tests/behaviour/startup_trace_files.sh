@@ -50,6 +50,17 @@ printf 'old\r\n' >"$d/trace.txt"
 run "$d" KR=1 -- /s -l -x
 [ "$(cat "$d/tr0.txt")" = $'old\r' ] || fail "-x did not cancel developer mode"
 
+# Without TEMP and TMPDIR the trace lives in the user's own state directory,
+# made private, with the old traces beside it.
+d=$dir/state && mkdir -p "$d/state/orvale"
+printf 'old\r\n' >"$d/state/orvale/trace.txt"
+run "$d" TEMP= TMPDIR= XDG_STATE_HOME="$d/state" -- /s -l
+[ "$(cat "$d/state/orvale/tr0.txt")" = $'old\r' ] || fail "old trace not kept beside it: $(ls -R "$d")"
+d=$dir/state-new && mkdir -p "$d"
+run "$d" TEMP= TMPDIR= XDG_STATE_HOME="$d/state" KR=1 -- /s -l
+head -n 1 "$d/state/orvale/trace.txt" | grep -q '^savewin line 480' || fail "no trace in the state directory"
+[ "$(stat -c %a "$d/state/orvale")" = 700 ] || fail "state directory not private"
+
 # The setting, compared exactly.
 for value in yes Yes; do
   d=$dir/setting-$value && mkdir -p "$d"

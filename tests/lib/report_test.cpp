@@ -47,16 +47,85 @@ class ReportTest : public testing::Test {
 
 }  // namespace
 
-TEST_F(ReportTest, TraceFileIsInTemp) {
+// Sets a variable for the life of the guard, or unsets it for a null value.
+class EnvGuard {
+ public:
+  EnvGuard(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    if (value) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~EnvGuard() {
+    if (had_) {
+      setenv(name_, old_.c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  EnvGuard(const EnvGuard&) = delete;
+  EnvGuard& operator=(const EnvGuard&) = delete;
+
+ private:
+  const char* name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+int mode_of(const fs::path& p) { return int(fs::status(p).permissions() & fs::perms::all); }
+
+TEST_F(ReportTest, TraceFileIsInTempThenTmpdirThenTheUsersStateDirectory) {
+  const fs::path tmpdir = dir_ / "tmpdir";
+  const fs::path state = dir_ / "state";
+  const fs::path home = dir_ / "home";
+  EnvGuard tmpdir_env("TMPDIR", tmpdir.c_str());
+  EnvGuard state_env("XDG_STATE_HOME", state.c_str());
+  EnvGuard home_env("HOME", home.c_str());
   EXPECT_EQ(trace_file_path(), trace().string());
+
   unsetenv("TEMP");
-  const char* tmpdir = std::getenv("TMPDIR");
-  std::string saved_tmpdir = tmpdir != nullptr ? tmpdir : "";
-  setenv("TMPDIR", dir_.c_str(), 1);
-  EXPECT_EQ(trace_file_path(), trace().string());
+  EXPECT_EQ(trace_file_path(), (tmpdir / "trace.txt").string());
+
   unsetenv("TMPDIR");
-  EXPECT_EQ(trace_file_path(), "/tmp/trace.txt");
-  if (tmpdir != nullptr) setenv("TMPDIR", saved_tmpdir.c_str(), 1);
+  EXPECT_EQ(trace_file_path(), (state / "orvale" / "trace.txt").string());
+  EXPECT_EQ(mode_of(state / "orvale"), 0700);
+
+  // Only an absolute XDG_STATE_HOME counts; then the one under the home.
+  for (const char* value : {"", "relative/state"}) {
+    EnvGuard relative("XDG_STATE_HOME", value[0] ? value : nullptr);
+    EXPECT_EQ(trace_file_path(), (home / ".local/state/orvale/trace.txt").string()) << value;
+    EXPECT_EQ(mode_of(home / ".local"), 0700);
+    EXPECT_EQ(mode_of(home / ".local/state/orvale"), 0700);
+  }
+
+  // The lines land there.
+  report("trace", "kept");
+  EXPECT_EQ(slurp(state / "orvale" / "trace.txt"), "kept\r\n");
+}
+
+TEST_F(ReportTest, AStateDirectoryThatIsNotOursIsRefused) {
+  unsetenv("TEMP");
+  EnvGuard tmpdir_env("TMPDIR", nullptr);
+  const fs::path state = dir_ / "state";
+  EnvGuard state_env("XDG_STATE_HOME", state.c_str());
+  const fs::path elsewhere = dir_ / "elsewhere";
+  fs::create_directories(elsewhere);
+  fs::create_directories(state);
+  fs::create_directory_symlink(elsewhere, state / "orvale");
+  EXPECT_EQ(trace_file_path(), "");
+  report("trace", "lost");
+  EXPECT_TRUE(fs::is_empty(elsewhere));
+
+  // A directory of ours that others could read is made private.
+  fs::remove(state / "orvale");
+  fs::create_directory(state / "orvale");
+  fs::permissions(state / "orvale", fs::perms::owner_all | fs::perms::group_all | fs::perms::others_all);
+  EXPECT_EQ(trace_file_path(), (state / "orvale" / "trace.txt").string());
+  EXPECT_EQ(mode_of(state / "orvale"), 0700);
 }
 
 TEST_F(ReportTest, LinesAreAppendedInOrderToAFileItCreates) {
