@@ -24,13 +24,15 @@ bool counting = false;
 long allocations = 0;
 }  // namespace
 
-void* operator new(std::size_t n) {
+// Kept out of line: inlined into a caller, the malloc and free inside would
+// look to the compiler like a new matched with a free.
+[[gnu::noinline]] void* operator new(std::size_t n) {
   if (counting) ++allocations;
   if (void* p = std::malloc(n ? n : 1)) return p;
   std::abort();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 

@@ -113,7 +113,10 @@ TEST_F(SaverTest, MathErrorShowsAHiddenCursor) {
 // A real invalid access: the trap traces it, and the program ends with exit
 // code 0 instead of returning into the faulting instruction.
 void touch_invalid_memory() {
-  volatile int* p = reinterpret_cast<volatile int*>(std::uintptr_t(16));
+  // Read through a volatile, so that the compiler sees no constant address
+  // to warn about.
+  volatile std::uintptr_t address = 16;
+  volatile int* p = reinterpret_cast<volatile int*>(address);
   *p = 1;
 }
 
