@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "platform/backend.h"
 
@@ -70,11 +72,13 @@ bool file_delete(const char* path) {
   return ::unlink(path) == 0 || errno == ENOENT;
 }
 
-bool append_to_private_file(const char* path, const char* data, std::size_t length) {
-  if (!path || !*path || (!data && length > 0)) return false;
+namespace {
+
+// Only calls that are safe inside a signal handler: fault_append uses it too.
+bool append_at(int dir_fd, const char* path, const char* data, std::size_t length) {
   // O_NONBLOCK keeps a FIFO planted under the name from blocking the open;
   // it means nothing for the regular file we accept.
-  int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+  int fd = ::openat(dir_fd, path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
   if (fd < 0) return false;
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
@@ -92,12 +96,24 @@ bool append_to_private_file(const char* path, const char* data, std::size_t leng
   return done == length;
 }
 
+}  // namespace
+
+bool append_to_private_file(const char* path, const char* data, std::size_t length) {
+  if (!path || !*path || (!data && length > 0)) return false;
+  return append_at(AT_FDCWD, path, data, length);
+}
+
 char path_separator() { return '/'; }
 
 namespace {
 
 FaultHandler fault_handlers[2] = {nullptr, nullptr};
 std::atomic<bool> in_fault{false};
+
+// The fault file: its directory, opened ahead, and its name within it.
+constexpr std::size_t fault_name_size = 256;
+int fault_dir_fd = -1;
+char fault_name[fault_name_size] = "";
 
 // A stack of its own, so that a fault from a stack overflow still reaches
 // the handler.
@@ -108,9 +124,8 @@ void on_alarm(int) { ::_exit(0); }
 void on_signal(int signal_number) {
   // A second fault while handling the first ends the program at once.
   if (in_fault.exchange(true)) ::_exit(0);
-  // The handler writes the trace and the backend gives back the screen; a
-  // fault inside the allocator could leave them waiting on its lock for
-  // good, so a timer ends the program in any case.
+  // The handler only appends to a file, but that file could sit on a file
+  // system that hangs; a timer ends the program in any case.
   struct sigaction alarm_action {};
   sigemptyset(&alarm_action.sa_mask);
   alarm_action.sa_handler = on_alarm;
@@ -118,7 +133,6 @@ void on_signal(int signal_number) {
   ::alarm(3);
   FaultHandler handler = fault_handlers[signal_number == SIGFPE ? 0 : 1];
   if (handler) handler(signal_number);
-  if (has_backend()) backend().shutdown();
   // Returning would run the faulting instruction again.
   ::_exit(0);
 }
@@ -153,6 +167,24 @@ void set_fault_handler(Fault fault, FaultHandler handler) {
     install(SIGSEGV, handler != nullptr);
     install(SIGBUS, handler != nullptr);
   }
+}
+
+void set_fault_file(const char* path) {
+  if (fault_dir_fd >= 0) ::close(fault_dir_fd);
+  fault_dir_fd = -1;
+  fault_name[0] = '\0';
+  if (!path || !*path) return;
+  const char* slash = std::strrchr(path, '/');
+  const char* name = slash ? slash + 1 : path;
+  std::size_t length = std::strlen(name);
+  if (length == 0 || length >= fault_name_size) return;
+  std::string dir = slash ? std::string(path, slash == path ? 1 : std::size_t(slash - path)) : ".";
+  fault_dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fault_dir_fd >= 0) std::memcpy(fault_name, name, length + 1);
+}
+
+void fault_append(const char* data, std::size_t length) {
+  if (fault_dir_fd >= 0 && data) append_at(fault_dir_fd, fault_name, data, length);
 }
 
 }  // namespace plat

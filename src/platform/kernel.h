@@ -60,13 +60,22 @@ char path_separator();
 std::string state_directory();
 
 // Fault traps: the handler runs once for a floating-point fault (SIGFPE) or
-// a memory fault (SIGSEGV, SIGBUS), on a stack of its own; then the backend
-// is shut down and the program ends at once with exit code 0 (_exit: a
-// fault never returns into the faulting code, and no destructors run). A
-// fault inside the handler ends the program at once. A null handler puts
-// the default action back.
+// a memory fault (SIGSEGV, SIGBUS), on a stack of its own; then the program
+// ends at once with exit code 0 (_exit: a fault never returns into the
+// faulting code, no destructors run, and the X server takes the window
+// away). The handler runs inside the signal, where the heap, the windows and
+// the display may be half changed: it may only call fault_append. A fault
+// inside the handler ends the program at once. A null handler puts the
+// default action back.
 enum class Fault { arithmetic, memory };
 using FaultHandler = void (*)(int signal_number);
 void set_fault_handler(Fault fault, FaultHandler handler);
+// Names the file a fault handler may append to; its directory is opened
+// here, so that the handler needs neither the heap nor a path lookup from
+// the current directory. The file itself may come and go meanwhile.
+void set_fault_file(const char* path);
+// Appends to the file named by set_fault_file, with the same care as
+// append_to_private_file; safe inside a signal handler.
+void fault_append(const char* data, std::size_t length);
 
 }  // namespace plat

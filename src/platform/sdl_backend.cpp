@@ -131,7 +131,7 @@ char32_t next_utf8(const char*& p) {
   return c;
 }
 
-// Waits for SIGTERM and SIGINT on a thread of its own, so that a request to
+// Waits for SIGTERM, SIGINT and SIGHUP on a thread of its own, so that a request to
 // end wakes the drawing thread's wait at once: nothing async-signal-unsafe
 // ever runs in a signal handler, and an idle saver keeps sleeping in its wait.
 class SignalWatcher {
@@ -142,6 +142,8 @@ class SignalWatcher {
     sigemptyset(&set_);
     sigaddset(&set_, SIGTERM);
     sigaddset(&set_, SIGINT);
+    // The terminal or the session going away asks the same.
+    sigaddset(&set_, SIGHUP);
     blocked_ = pthread_sigmask(SIG_BLOCK, &set_, &old_) == 0;
   }
 

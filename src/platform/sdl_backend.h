@@ -24,7 +24,7 @@ struct SdlOptions {
 // Null when no display can be opened. On success `spec` holds the size the
 // emulated display must have.
 //
-// From then on SIGTERM and SIGINT end the program at once with exit code 0,
+// From then on SIGTERM, SIGINT and SIGHUP end the program at once with exit code 0,
 // after giving back the window; the drawing loop need not look for them.
 // The window itself appears with the first present, so a run that draws
 // nothing shows nothing.

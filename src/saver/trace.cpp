@@ -49,7 +49,6 @@ void prepare_trace_file() {
 namespace {
 
 constexpr const char* matherr_line = "Error caught by matherr";
-constexpr const char* signal_line = "Error caught by signal";
 
 // Puts the cursor back and beeps: the saver is about to end unexpectedly.
 void alarm() {
@@ -79,15 +78,15 @@ int on_math_error(MathError* e) {
 }
 
 void on_fault(int) {
-  alarm();
-  if (tracing == 1) {
-    report_text(trace_channel, signal_line);
-    if (swin) swin->keep_trace = 1;
-  }
-  plat::post_quit_message(0);
+  // Inside the signal nothing but the prepared append is safe: no cursor, no
+  // beep, no formatting. The program ends next, before any destructor could
+  // delete the trace, and the X server puts the cursor back with the window.
+  static constexpr char line[] = "Error caught by signal\r\n";
+  if (tracing == 1) plat::fault_append(line, sizeof line - 1);
 }
 
 void install_fault_traps() {
+  plat::set_fault_file(trace_file_path().c_str());
   plat::set_fault_handler(plat::Fault::arithmetic, on_fault);
   plat::set_fault_handler(plat::Fault::memory, on_fault);
 }

@@ -53,7 +53,8 @@ struct MathError {
 // Beeps, traces the error and ends the saver through the quit message;
 // sets the record's result to 0 and returns 1.
 int on_math_error(MathError* e);
-// Beeps and traces; the platform ends the program with exit code 0 after it.
+// Traces the fault, inside the signal; the platform ends the program with
+// exit code 0 after it.
 void on_fault(int signal_number);
 void install_fault_traps();
 

@@ -23,6 +23,7 @@
 #include "platform/backend.h"
 #include "platform/headless_backend.h"
 #include "platform/internal.h"
+#include "support/clock_backend.h"
 
 namespace plat {
 namespace {
@@ -400,36 +401,74 @@ TEST(KernelFigures, VersionAndResources) {
   EXPECT_EQ(path_separator(), '/');
 }
 
-void note_fault(int signal_number) { std::fprintf(stderr, "fault %d handled\n", signal_number); }
+constexpr char fault_line[] = "fault noted\n";
+void note_fault(int) { fault_append(fault_line, sizeof fault_line - 1); }
 void fault_again(int) {
-  std::fputs("first\n", stderr);
+  note_fault(0);
   ::raise(SIGSEGV);
 }
 
-TEST(KernelFaults, HandlerRunsOnceThenTheProgramEndsWithZero) {
-  EXPECT_EXIT(
-      {
-        set_fault_handler(Fault::arithmetic, note_fault);
-        ::raise(SIGFPE);
-        std::abort();
-      },
-      ::testing::ExitedWithCode(0), "fault 8 handled");
-  EXPECT_EXIT(
-      {
-        set_fault_handler(Fault::memory, note_fault);
-        // A real fault, not one the sanitizers would report first.
-        void* page = ::mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        *static_cast<volatile int*>(page) = 1;
-        std::abort();
-      },
-      ::testing::ExitedWithCode(0), "fault 11 handled");
-  EXPECT_EXIT(
-      {
-        set_fault_handler(Fault::memory, fault_again);
-        ::raise(SIGBUS);
-        std::abort();
-      },
-      ::testing::ExitedWithCode(0), "first");
+// A backend whose shutdown shows: the fault path must not call it, since
+// giving back a window talks to the X server from inside the signal.
+class TellingBackend final : public test_support::ClockBackend {
+ public:
+  void shutdown() override { std::fputs("backend shut down\n", stderr); }
+};
+
+using KernelFaultTest = KernelTest;
+
+TEST_F(KernelFaultTest, HandlerRunsOnceInTheSignalThenTheProgramEndsWithZero) {
+  const fs::path notes = dir_ / "faults.txt";
+  struct Case {
+    const char* name;
+    Fault fault;
+    FaultHandler handler;
+    void (*raise_it)();
+    const char* notes;
+  };
+  const Case cases[] = {
+      {"SIGFPE", Fault::arithmetic, note_fault, [] { ::raise(SIGFPE); }, "fault noted\n"},
+      // A real fault, not one the sanitizers would report first.
+      {"a write to a read-only page", Fault::memory, note_fault,
+       [] {
+         void* page = ::mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+         *static_cast<volatile int*>(page) = 1;
+       },
+       "fault noted\n"},
+      {"SIGBUS from outside", Fault::memory, note_fault, [] { ::kill(::getpid(), SIGBUS); }, "fault noted\n"},
+      {"a fault inside the handler", Fault::memory, fault_again, [] { ::raise(SIGBUS); }, "fault noted\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(notes);
+    EXPECT_EXIT(
+        {
+          set_backend(std::make_unique<TellingBackend>());
+          set_fault_file(notes.c_str());
+          set_fault_handler(c.fault, c.handler);
+          c.raise_it();
+          std::abort();
+        },
+        ::testing::ExitedWithCode(0), "^$");
+    EXPECT_EQ(read_text(notes), c.notes);
+  }
+}
+
+TEST_F(KernelFaultTest, FaultFileFollowsItsNameAndRefusesALink) {
+  const fs::path notes = dir_ / "faults.txt";
+  set_fault_file(notes.c_str());
+  fault_append("one\n", 4);
+  // Renamed away meanwhile, as a trace is kept: the next line starts a new file.
+  fs::rename(notes, dir_ / "kept.txt");
+  fault_append("two\n", 4);
+  EXPECT_EQ(read_text(dir_ / "kept.txt"), "one\n");
+  EXPECT_EQ(read_text(notes), "two\n");
+  fs::remove(notes);
+  fs::create_symlink(dir_ / "kept.txt", notes);
+  fault_append("three\n", 6);
+  EXPECT_EQ(read_text(dir_ / "kept.txt"), "one\n");
+  set_fault_file(nullptr);
+  fault_append("four\n", 5);  // nowhere to go, and no harm
 }
 
 }  // namespace
