@@ -1,8 +1,11 @@
 // The settings store: "control.ini" and its neighbours as ini files in the
 // user's configuration directory, read and written the way the old profile
 // calls did, without ever losing a line of a file it cannot understand.
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -318,8 +321,68 @@ bool make_directories(const std::string& dir) {
   return ::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
+// The temporary name of a settings file being replaced: ".NAME.XXXXXX".
+std::string temp_pattern(const std::string& name) { return "." + name + ".XXXXXX"; }
+
+bool is_temp_of(std::string_view entry, const std::string& name) {
+  const std::string pattern = temp_pattern(name);
+  return entry.size() == pattern.size() &&
+         entry.starts_with(std::string_view(pattern).substr(0, pattern.size() - 6));
+}
+
+// Removes what killed writers left under a temporary name. A writer holds a
+// lock on its file for as long as the file has that name, so a file we can
+// lock is nobody's any more.
+void remove_stale_temps(int dir_fd, const std::string& name) {
+  int scan_fd = ::dup(dir_fd);
+  if (scan_fd < 0) return;
+  DIR* dir = ::fdopendir(scan_fd);
+  if (!dir) {
+    ::close(scan_fd);
+    return;
+  }
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!is_temp_of(entry->d_name, name)) continue;
+    int fd = ::openat(dir_fd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat held, named;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+        held.st_uid == ::geteuid() && ::fstatat(dir_fd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_ino == held.st_ino && named.st_dev == held.st_dev)
+      ::unlinkat(dir_fd, entry->d_name, 0);
+    ::close(fd);
+  }
+  ::closedir(dir);
+}
+
+// An unnamed file in the directory, so that a writer killed while writing
+// leaves nothing behind. -1 where the file system cannot make one.
+int open_unnamed(int dir_fd) { return ::openat(dir_fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600); }
+
+// Gives the unnamed file a temporary name beside its target, for the rename.
+bool name_unnamed(int fd, int dir_fd, const std::string& name, std::string* temp) {
+  static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char random[6];
+    if (::getrandom(random, sizeof random, 0) != ssize_t(sizeof random)) return false;
+    std::string candidate = temp_pattern(name);
+    for (std::size_t i = 0; i < sizeof random; ++i)
+      candidate[candidate.size() - 6 + i] = letters[random[i] % (sizeof letters - 1)];
+    if (::linkat(AT_FDCWD, proc.c_str(), dir_fd, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      *temp = candidate;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
 // Writes the new text beside the old file and renames it over, so that a
 // crash leaves either the old file or the new one, never half of either.
+// The text is written into an unnamed file that gets its temporary name
+// only for the rename, and under a lock that tells later writers whether
+// a temporary they find is still somebody's.
 bool replace_file(const Location& where, const std::string& text, bool existed, mode_t mode) {
   std::string path = where.path;
   if (existed) {
@@ -333,24 +396,34 @@ bool replace_file(const Location& where, const std::string& text, bool existed, 
   std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
   if (!existed && where.create_directory && !make_directories(dir)) return false;
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string temp = (dir == "/" ? "" : dir) + "/." + name + ".XXXXXX";
-  std::vector<char> temp_path(temp.begin(), temp.end());
-  temp_path.push_back('\0');
-  int fd = ::mkostemp(temp_path.data(), O_CLOEXEC);  // created 0600
-  if (fd < 0) return false;
-  bool ok = (!existed || ::fchmod(fd, mode & 07777) == 0) && write_all(fd, text) && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (ok) ok = ::rename(temp_path.data(), path.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temp_path.data());
-    return false;
+  int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) return false;
+  remove_stale_temps(dir_fd, name);
+
+  std::string temp;
+  int fd = open_unnamed(dir_fd);
+  const bool unnamed = fd >= 0;
+  if (!unnamed) {
+    // Named from the start: a kill leaves it for the next writer to remove.
+    std::string pattern = (dir == "/" ? "" : dir) + "/" + temp_pattern(name);
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    fd = ::mkostemp(buffer.data(), O_CLOEXEC);  // created 0600
+    if (fd < 0) {
+      ::close(dir_fd);
+      return false;
+    }
+    temp = std::string(buffer.data()).substr(pattern.size() - temp_pattern(name).size());
   }
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
-  return true;
+  bool ok = ::flock(fd, LOCK_EX) == 0 && (!existed || ::fchmod(fd, mode & 07777) == 0) &&
+            write_all(fd, text) && ::fsync(fd) == 0;
+  if (ok && unnamed) ok = name_unnamed(fd, dir_fd, name, &temp);
+  if (ok) ok = ::renameat(dir_fd, temp.c_str(), dir_fd, name.c_str()) == 0;
+  if (!ok && !temp.empty()) ::unlinkat(dir_fd, temp.c_str(), 0);
+  ok = ::close(fd) == 0 && ok;  // drops the lock, after the rename
+  if (ok) ::fsync(dir_fd);
+  ::close(dir_fd);
+  return ok;
 }
 
 // A name or value that would break the line it is written into.

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -238,6 +239,28 @@ TEST_F(KernelTest, UnusableFilesFallBackAndStayWhole) {
   ::setenv("ORVALE_INI", (dir_ / "empty.ini").c_str(), 1);
   EXPECT_EQ(get("trace"), "(default)");
   EXPECT_TRUE(write_private_profile_string(section, "trace", "no", ini));
+}
+
+// What a writer killed between naming its temporary file and the rename
+// leaves goes with the next write; a temporary another writer still holds
+// stays, and so does anything that is not ours to remove.
+TEST_F(KernelTest, StaleTemporariesOfKilledWritersGo) {
+  write_text(ini_, "[A]\nx=1\n");
+  const fs::path stale = dir_ / ".control.ini.Ab3dE9";
+  const fs::path held = dir_ / ".control.ini.Zz0Zz0";
+  const fs::path other = dir_ / ".control.ini.bak";
+  for (const fs::path& p : {stale, held, other}) write_text(p, "[A]\nx=0\npassword=secret\n");
+  int holder = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  EXPECT_TRUE(write_private_profile_string("A", "x", "2", ini));
+  ::close(holder);
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(held));
+  EXPECT_TRUE(fs::exists(other));
+  EXPECT_EQ(read_text(ini_), "[A]\nx=2\n");
+  EXPECT_TRUE(write_private_profile_string("A", "x", "3", ini));
+  EXPECT_FALSE(fs::exists(held)) << "its holder has let go";
 }
 
 TEST_F(KernelTest, FailedWriteReportsFalse) {
