@@ -15,8 +15,9 @@ Hbrush window_background(Hwnd hwnd);
 Hdc open_window_dc(Hwnd hwnd);
 void close_window_dc(Hdc hdc);
 
-// Per-user locks (locks.cpp), held in files of $XDG_RUNTIME_DIR (or a private
-// directory under /tmp) and released by the kernel when the process dies.
+// Per-user locks (locks.cpp), held in files of $XDG_RUNTIME_DIR when it is ours
+// and nobody else may write into it (else of a private directory under /tmp)
+// and released by the kernel when the process dies.
 // hold_lock returns a token for release_lock, or -1 when another process
 // holds the lock.
 int hold_lock(const char* name);

@@ -1,5 +1,5 @@
-// Per-user locks: flock on files "orvale-<name>.lock" in $XDG_RUNTIME_DIR, or
-// in a private directory /tmp/orvale-<uid>. The kernel drops a lock when its
+// Per-user locks: flock on files "orvale-<name>.lock" in $XDG_RUNTIME_DIR when
+// it is private to us, or else in a private directory /tmp/orvale-<uid>. The kernel drops a lock when its
 // process dies, so a crashed copy never blocks the next start.
 #include <fcntl.h>
 #include <sys/file.h>
@@ -44,21 +44,39 @@ std::string sanitise(const char* name) {
   return out.empty() ? "_" : out;
 }
 
+// Says once that other copies cannot be seen.
+void tell_no_locks(const std::string& why) {
+  static bool told = false;
+  if (told) return;
+  told = true;
+  std::fprintf(stderr, "orvale: %s; running without locks\n", why.c_str());
+}
+
+// A directory of ours that nobody else may write into: anyone who can could
+// hold our locks, or plant files under their names. Reading it does no harm,
+// since the lock files themselves are ours only.
+bool is_private_directory(const std::string& dir, bool follow) {
+  struct stat st;
+  int r = follow ? ::stat(dir.c_str(), &st) : ::lstat(dir.c_str(), &st);
+  return r == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 022) == 0;
+}
+
 // The directory of the lock files; empty when there is none we can trust.
+// XDG_RUNTIME_DIR counts only when it is such a directory (a session
+// manager may hand over one that is missing, shared or someone else's);
+// otherwise, as when it is unset, a private directory under /tmp serves.
 std::string lock_directory() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime && runtime[0] == '/') return runtime;
+  if (runtime && runtime[0] == '/' && is_private_directory(runtime, true)) return runtime;
   std::string dir = "/tmp/orvale-" + std::to_string(::getuid());
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
-  struct stat st;
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    tell_no_locks("cannot make " + dir);
+    return {};
+  }
   // Someone else's directory, or a link planted under our name, could hand
   // our locks to another user.
-  if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) {
-    static bool told = false;
-    if (!told) {
-      std::fprintf(stderr, "orvale: %s is not a directory of ours; running without locks\n", dir.c_str());
-      told = true;
-    }
+  if (!is_private_directory(dir, false)) {
+    tell_no_locks(dir + " is not a private directory of ours");
     return {};
   }
   return dir;
@@ -94,6 +112,7 @@ int hold_lock(const char* name) {
         fd = -1;
       }
     }
+    if (fd < 0) tell_no_locks("cannot lock " + lock_path(dir, clean));
   }
   // Without a lock file the saver still runs; it just cannot see other copies.
   std::vector<Held>& table = held();

@@ -394,6 +394,56 @@ TEST(KernelLocks, WithoutARuntimeDirectoryAPrivateOneIsUsed) {
   if (old) ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
 }
 
+// A runtime directory that is missing, not a directory, shared or someone
+// else's holds no locks: another user could hold them there, and two copies
+// pointed at it would not see each other. The private one under /tmp serves.
+TEST_F(KernelTest, AnUnusableRuntimeDirectoryFallsBackToThePrivateOne) {
+  const fs::path missing = dir_ / "missing";
+  const fs::path file = dir_ / "a-file";
+  const fs::path shared = dir_ / "shared";
+  const fs::path foreign = dir_ / "foreign";
+  write_text(file, "");
+  fs::create_directory(shared);
+  fs::permissions(shared, fs::perms(01777));
+  fs::create_directory(foreign);
+  fs::permissions(foreign, fs::perms(0700));
+  // Another user's directory: as the superuser, one of nobody's; otherwise
+  // the root directory is not ours.
+  const fs::path others = ::geteuid() == 0 && ::chown(foreign.c_str(), 65534, 65534) == 0 ? foreign : "/";
+  const fs::path fallback = "/tmp/orvale-" + std::to_string(::getuid());
+  const std::string name = "kernel-test-" + std::to_string(::getpid());
+  for (const fs::path& runtime : {missing, file, shared, others}) {
+    SCOPED_TRACE(runtime.string());
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    int token = internal::hold_lock(name.c_str());
+    ASSERT_GE(token, 0);
+    EXPECT_TRUE(fs::exists(fallback / ("orvale-" + name + ".lock")));
+    EXPECT_FALSE(fs::exists(runtime / ("orvale-" + name + ".lock")));
+    // A second copy pointed at the same directory sees the first.
+    pid_t probe = ::fork();
+    if (probe == 0) ::_exit(internal::hold_lock(name.c_str()) < 0 ? 1 : 0);
+    int status = 0;
+    ::waitpid(probe, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "the second copy got the lock";
+    internal::release_lock(token);
+  }
+  fs::remove(fallback / ("orvale-" + name + ".lock"));
+}
+
+TEST_F(KernelTest, RunningWithoutALockIsSaidOnce) {
+  fs::create_directory(dir_ / "orvale-blocked.lock");  // no lock file can be made
+  ::testing::internal::CaptureStderr();
+  int first = internal::hold_lock("blocked");
+  int second = internal::hold_lock("blocked-too");
+  fs::create_directory(dir_ / "orvale-blocked-again.lock");
+  int third = internal::hold_lock("blocked-again");
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_GE(first, 0) << "the saver still runs";
+  EXPECT_EQ(said,
+            "orvale: cannot lock " + (dir_ / "orvale-blocked.lock").string() + "; running without locks\n");
+  for (int token : {first, second, third}) internal::release_lock(token);
+}
+
 TEST(KernelClock, TicksAtEighteenPointTwoAHertz) {
   set_backend(std::make_unique<HeadlessBackend>(std::vector<ScriptAction>{}));
   struct Case {
