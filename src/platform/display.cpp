@@ -2,9 +2,13 @@
 // backends and PNG snapshots.
 #include "platform/display.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -189,15 +193,29 @@ bool Display::write_png(const char* path) const {
       }
     }
   }
-  // Written beside the target and renamed, so that a reader never sees half
-  // a picture and a failure leaves nothing behind.
-  const std::string temp = std::string(path) + ".tmp";
-  std::FILE* file = std::fopen(temp.c_str(), "wb");
-  if (!file) return false;
-  bool ok = write_png_rows(file, w, h, indexed, system_.data(), rows.data());
+  // Only a regular file (or nothing) is replaced: renaming over a device
+  // node or a directory would take it away.
+  struct stat st;
+  if (::lstat(path, &st) == 0 ? !S_ISREG(st.st_mode) : errno != ENOENT) return false;
+  // Written to a new file beside the target and renamed, so that a reader
+  // never sees half a picture and a failure leaves nothing behind.
+  std::string temp = std::string(path) + ".XXXXXX";
+  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  // Readable as any new file of the user's would be.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  bool ok = ::fchmod(fd, 0666 & ~mask) == 0;
+  std::FILE* file = ::fdopen(fd, "wb");
+  if (!file) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return false;
+  }
+  ok = write_png_rows(file, w, h, indexed, system_.data(), rows.data()) && ok;
   if (std::fclose(file) != 0) ok = false;
   if (ok && std::rename(temp.c_str(), path) != 0) ok = false;
-  if (!ok) std::remove(temp.c_str());
+  if (!ok) ::unlink(temp.c_str());
   return ok;
 }
 

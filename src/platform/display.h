@@ -69,7 +69,8 @@ class Display {
   // The whole screen as 0x00RRGGBB pixels through the current system palette.
   void to_xrgb(std::uint32_t* out, int pitch_pixels) const;
   // An indexed PNG with the system palette on palette displays, RGB otherwise.
-  // The same screen always gives the same bytes.
+  // The same screen always gives the same bytes. Replaces only a regular
+  // file, or makes a new one; anything else under the name is refused.
   bool write_png(const char* path) const;
 
  private:

@@ -1,6 +1,10 @@
 // The headless backend: the script parser, the virtual clock and the replay.
 #include "platform/headless_backend.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -324,8 +328,10 @@ void perform_action(const ScriptAction& a) {
       break;
     case ScriptAction::Kind::snapshot:
       if (!display().write_png(a.path.c_str())) {
-        std::fprintf(stderr, "orvale: script line %d: cannot write the snapshot %s\n", a.line,
-                     a.path.c_str());
+        struct stat st;
+        const bool in_the_way = ::lstat(a.path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+        std::fprintf(stderr, "orvale: script line %d: cannot write the snapshot %s%s\n", a.line,
+                     a.path.c_str(), in_the_way ? ": not a regular file" : "");
         std::exit(2);
       }
       break;
@@ -429,10 +435,20 @@ std::unique_ptr<Backend> make_headless_backend(const char* script_path) {
   std::vector<ScriptAction> actions;
   if (script_path && *script_path) {
     std::string text;
-    std::FILE* f = std::fopen(script_path, "rb");
+    // O_NONBLOCK: a FIFO without a writer must not hold up the open; only
+    // a regular file is a script.
+    int fd = ::open(script_path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+      ::close(fd);
+      std::fprintf(stderr, "orvale: the input script %s is not a regular file\n", script_path);
+      std::exit(2);
+    }
+    std::FILE* f = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
     if (!f) {
       std::fprintf(stderr, "orvale: cannot read the input script %s: %s\n", script_path,
                    std::strerror(errno));
+      if (fd >= 0) ::close(fd);
       std::exit(2);
     }
     char chunk[4096];

@@ -268,4 +268,40 @@ TEST_F(PngTest, UnwritablePathFailsAndLeavesNothing) {
   ASSERT_EQ(mkdir(dir_.c_str(), 0700), 0);
 }
 
+// A snapshot replaces a regular file or makes one; a FIFO, a link or a
+// device under the name stays what it is (as the superuser the rename
+// would replace even /dev/full with a picture).
+TEST_F(PngTest, OnlyARegularFileIsReplaced) {
+  Display& d = plat::display();
+  d.reset({2, 2, 8});
+  const std::string fifo = dir_ + "/fifo.png", link = dir_ + "/link.png", file = dir_ + "/file.png";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(symlink("/dev/full", link.c_str()), 0);
+  EXPECT_FALSE(d.write_png(fifo.c_str()));
+  EXPECT_FALSE(d.write_png(link.c_str()));
+  struct stat st;
+  ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+
+  const mode_t old_mask = umask(022);
+  {
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("old", f);
+    std::fclose(f);
+  }
+  EXPECT_TRUE(d.write_png(file.c_str()));
+  umask(old_mask);
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  EXPECT_GT(st.st_size, 3);
+  unlink(fifo.c_str());
+  unlink(link.c_str());
+  unlink(file.c_str());
+  EXPECT_EQ(rmdir(dir_.c_str()), 0) << "a temporary file was left behind";
+  ASSERT_EQ(mkdir(dir_.c_str(), 0700), 0);
+}
+
 }  // namespace
