@@ -144,6 +144,28 @@ bool read_screen(plat::DisplaySpec* spec) {
   return false;
 }
 
+bool is_set(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
+}
+
+// Under xscreensaver a copy runs on every monitor, each in a window of its
+// own: the "already running" rule holds per target window. A window id
+// names one window on its X server, whichever screen it is on; a root
+// window is the screen's (":0" is screen 0 of ":0.0").
+std::string lock_scope(const HostArgs& args) {
+  if (!args.xscreensaver) return {};
+  std::string display = is_set("DISPLAY") ? std::getenv("DISPLAY") : "";
+  std::size_t colon = display.rfind(':');
+  std::size_t dot = display.find('.', colon == std::string::npos ? 0 : colon);
+  std::uint64_t id = args.sdl.foreign_window;
+  if (id && dot != std::string::npos) display.erase(dot);
+  if (!id && dot == std::string::npos) display += ".0";
+  char window[24] = "root";
+  if (id) std::snprintf(window, sizeof window, "0x%llx", static_cast<unsigned long long>(id));
+  return display + "-" + window;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -173,6 +195,7 @@ int main(int argc, char** argv) {
   plat::set_backend(std::move(backend));
   plat::sdl_report_pointer(plat::backend());
 
+  plat::internal::set_lock_scope(lock_scope(args).c_str());
   // Held for the whole run: the kernel lets go of it when the process ends,
   // however it ends.
   int lock = plat::internal::hold_lock(instance_lock);

@@ -23,5 +23,8 @@ void close_window_dc(Hdc hdc);
 int hold_lock(const char* name);
 void release_lock(int token);
 bool lock_held_elsewhere(const char* name);
+// Narrows every lock to copies that give the same scope: under xscreensaver
+// the locks hold per target window, not per user. Empty: per user.
+void set_lock_scope(const char* scope);
 
 }  // namespace plat::internal

@@ -1,6 +1,7 @@
 // Per-user locks: flock on files "orvale-<name>.lock" in $XDG_RUNTIME_DIR when
 // it is private to us, or else in a private directory /tmp/orvale-<uid>. The kernel drops a lock when its
-// process dies, so a crashed copy never blocks the next start.
+// process dies, so a crashed copy never blocks the next start. With a scope,
+// the files are "orvale-<name>@<scope>.lock".
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -61,6 +62,18 @@ bool is_private_directory(const std::string& dir, bool follow) {
   return r == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 022) == 0;
 }
 
+std::string& scope() {
+  static std::string text;
+  return text;
+}
+
+// The name of a lock as its file and the table know it.
+std::string lock_name(const char* name) {
+  std::string clean = sanitise(name);
+  if (!scope().empty()) clean += "@" + scope();
+  return clean;
+}
+
 // The directory of the lock files; empty when there is none we can trust.
 // XDG_RUNTIME_DIR counts only when it is such a directory (a session
 // manager may hand over one that is missing, shared or someone else's);
@@ -95,7 +108,7 @@ int find_held(const std::string& name) {
 }  // namespace
 
 int hold_lock(const char* name) {
-  std::string clean = sanitise(name);
+  std::string clean = lock_name(name);
   if (find_held(clean) >= 0) return -1;  // not re-entrant
   int fd = -1;
   std::string dir = lock_directory();
@@ -134,7 +147,7 @@ void release_lock(int token) {
 }
 
 bool lock_held_elsewhere(const char* name) {
-  std::string clean = sanitise(name);
+  std::string clean = lock_name(name);
   if (find_held(clean) >= 0) return false;
   std::string dir = lock_directory();
   if (dir.empty()) return false;
@@ -147,5 +160,7 @@ bool lock_held_elsewhere(const char* name) {
   ::close(fd);  // closing drops the probe's lock
   return busy;
 }
+
+void set_lock_scope(const char* text) { scope() = text && *text ? sanitise(text) : std::string(); }
 
 }  // namespace plat::internal
