@@ -1,6 +1,7 @@
 // The program's real entry: turns argv and the environment into the entry
 // arguments of the old platform, picks the backend, and speaks the
-// xscreensaver convention (a window handed over, "-root", "-window-id ID").
+// xscreensaver convention (a window handed over, "-root", "-window-id ID",
+// and the options every xscreensaver program takes).
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -31,10 +32,10 @@ constexpr plat::Hinstance other_instance = 1;
 constexpr const char* run_modes[] = {"/p", "/a", "/s", "-s", "/S", "-S"};
 constexpr const char* save_mode = "/s";
 
-// xscreensaver's own arguments, with the double-dash spellings its hacks
-// also take.
-bool is_root_arg(std::string_view a) { return a == "-root" || a == "--root"; }
-bool is_window_id_arg(std::string_view a) { return a == "-window-id" || a == "--window-id"; }
+// An xscreensaver option, also in the double-dash spelling its programs take.
+bool is_xss_option(std::string_view a, std::string_view name) {
+  return a == name || (a.size() == name.size() + 1 && a[0] == '-' && a.substr(1) == name);
+}
 
 // Outside text in a message, with control bytes made visible.
 std::string shown(const char* text) {
@@ -63,9 +64,18 @@ bool parse_window_id(const char* text, std::uint64_t* out) {
   return true;
 }
 
+// A -delay value: microseconds, which the saver's own pacing overrides.
+bool is_count(const char* text) {
+  if (!text || !*text) return false;
+  for (const char* p = text; *p; ++p)
+    if (*p < '0' || *p > '9') return false;
+  return true;
+}
+
 struct HostArgs {
   std::string cmd_line;
   bool xscreensaver = false;
+  bool show_fps = false;
   plat::SdlOptions sdl;
 };
 
@@ -73,15 +83,30 @@ bool read_args(int argc, char** argv, HostArgs* out) {
   std::vector<std::string_view> kept;
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
-    if (is_root_arg(a)) {
+    if (is_xss_option(a, "-root")) {
       out->xscreensaver = true;
       out->sdl.root_window = true;
-    } else if (is_window_id_arg(a)) {
+    } else if (is_xss_option(a, "-window-id")) {
       if (i + 1 >= argc || !parse_window_id(argv[i + 1], &out->sdl.foreign_window)) {
         std::fprintf(stderr, "orvale: %s needs an X window id, as in %s 0x2a00007\n", argv[i], argv[i]);
         return false;
       }
       out->xscreensaver = true;
+      ++i;
+    } else if (is_xss_option(a, "-fps") || is_xss_option(a, "-no-fps")) {
+      out->show_fps = is_xss_option(a, "-fps");
+    } else if (is_xss_option(a, "-install")) {
+      // A colormap of its own: the picture is converted to the window's
+      // visual whatever it is.
+    } else if (is_xss_option(a, "-delay") || is_xss_option(a, "-visual")) {
+      // The saver paces itself, and draws on any visual.
+      bool delay = is_xss_option(a, "-delay");
+      const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+      if (delay ? !is_count(value) : !value || !*value) {
+        std::fprintf(stderr, "orvale: %s needs %s, as in %s %s\n", argv[i],
+                     delay ? "a number of microseconds" : "a visual", argv[i], delay ? "20000" : "default");
+        return false;
+      }
       ++i;
     } else {
       kept.push_back(a);

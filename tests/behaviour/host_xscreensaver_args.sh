@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# xscreensaver's arguments ("-root", "-window-id ID", $XSCREENSAVER_WINDOW)
-# never reach the saver, whose options are substrings ("-root" holds "-r"),
-# and a run under xscreensaver saves when no mode is given. Seen in the
-# trace: the seed line shows which "-r" the saver read.
+# xscreensaver's arguments ("-root", "-window-id ID", $XSCREENSAVER_WINDOW,
+# and -fps, -no-fps, -install, -delay N, -visual V, which every xscreensaver
+# program takes) never reach the saver, whose options are substrings
+# ("-root" holds "-r", "-delay" holds "-d"), and a run under xscreensaver
+# saves when no mode is given. Seen in the trace: the seed line shows which
+# "-r" the saver read.
 set -u
 orvale=$1
 source "$(dirname "$0")/common.bash"
@@ -44,6 +46,24 @@ done <<'CASES'
 0x2a00007  5   -l -r5
 0x2a00007  5   -root -l -r5
 0x2a00007  6   /s -l -r6
+-          42  -root -visual -r9 -l -r42
+-          42  -root --visual -r9 -l -r42
+-          42  -root -fps -no-fps -install -delay 20000 -visual default -l -r42
+-          8   -window-id 0x2a00007 --fps --delay 100 --install -l -r8
 CASES
+
+# "-d" keeps the trace when an effect ends: the start-up's seed line is
+# still there after the first effect's minute only if the saver saw a "-d".
+printf 'at 65000\nkey esc\n' >"$work/script"
+for args in "-root -delay 20000 -l -r42:0" "/s -d -l -r42:1"; do
+  rm -f "$work/tmp/"*
+  timeout 120 "$orvale" ${args%:*} >/dev/null 2>"$work/err"
+  rc=$?
+  kept=$(grep -c 'app.rand.seed() = 42' "$work/tmp/trace.txt" 2>/dev/null)
+  if [ "$rc" != 0 ] || [ "${kept:-0}" != "${args#*:}" ]; then
+    echo "FAIL: ${args%:*}: exit code $rc, the seed line kept ${kept:-0} times: $(cat "$work/err")" >&2
+    failures=$((failures + 1))
+  fi
+done
 [ "$failures" = 0 ] || exit 1
 echo "PASS"
