@@ -1,7 +1,7 @@
-// The program's real entry: turns argv and the environment into the entry
-// arguments of the old platform, picks the backend, and speaks the
-// xscreensaver convention (a window handed over, "-root", "-window-id ID",
-// and the options every xscreensaver program takes).
+// The program's real entry: answers --help and --version, turns argv and the
+// environment into the entry arguments of the old platform, picks the
+// backend, and speaks the xscreensaver convention (a window handed over,
+// "-root", "-window-id ID" and the options every xscreensaver program takes).
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,11 +17,62 @@
 #include "platform/internal.h"
 #include "platform/sdl_backend.h"
 #include "platform/types.h"
+#include "res/resources.h"
 
 namespace {
 
 constexpr int usage_exit_code = 2;
 constexpr int no_display_exit_code = 1;
+constexpr int write_error_exit_code = 1;
+
+constexpr const char* usage_text =
+    "Usage: orvale [MODE] [SWITCHES]\n"
+    "A kaleidoscope screen saver.\n"
+    "\n"
+    "Modes (two characters found anywhere in the command line):\n"
+    "  /s, -s, /S, -S  save the screen now; a key, a click or a mouse jump ends it\n"
+    "  /a              set the password\n"
+    "  /p              preview: ends at once\n"
+    "  (none)          configure\n"
+    "\n"
+    "Switches for saving, written after /s (upper and lower case apart):\n"
+    "  -r<seed>        seed the random choices\n"
+    "  -l              write a trace of seeds and parameters to $TEMP/trace.txt\n"
+    "  -d              keep the trace across effect changes\n"
+    "  -t<value>       replay a run from a value seen in a trace\n"
+    "  -b<value>       move the generator past a value before the first effect\n"
+    "  -m<factor>      speed factor, instead of measuring it\n"
+    "  -p              draw without a logical palette\n"
+    "  -x              cancel developer mode (see KR)\n"
+    "\n"
+    "Hot keys while saving:\n"
+    "  f, F5           on to the next effect (F5 also ends a pause)\n"
+    "  p               pause at the end of this effect; again: cancel and move on\n"
+    "  P               go on with the paused effect\n"
+    "  +, -            faster, slower colour cycling\n"
+    "  n               colour cycling off or on for the next effects\n"
+    "  T, t            tracing on (kept in the settings), tracing off\n"
+    "  D               keep the whole trace across effect changes\n"
+    "  s               the options dialog\n"
+    "\n"
+    "As an xscreensaver program: -root, -window-id ID or $XSCREENSAVER_WINDOW name\n"
+    "the window to draw into; -fps shows the frame rate and load; -no-fps,\n"
+    "-delay N, -install and -visual V are accepted and ignored.\n"
+    "\n"
+    "Environment:\n"
+    "  ORVALE_VIDEO    sdl (the default) or headless\n"
+    "  ORVALE_SCREEN   emulated display WIDTHxHEIGHTxBITS, BITS 8, 24 or 4\n"
+    "  ORVALE_DISPLAYS several monitors: each (default), span or primary\n"
+    "  ORVALE_SCRIPT   headless: the input script to replay\n"
+    "  ORVALE_INI      the settings file\n"
+    "  TEMP            the directory of the trace file (then TMPDIR)\n"
+    "  KR              developer mode: no fault traps, the trace kept\n"
+    "\n"
+    "Settings: $XDG_CONFIG_HOME/orvale/control.ini (else ~/.config/orvale/control.ini),\n"
+    "section [Screen Saver.Orvale], or the file named by ORVALE_INI.\n"
+    "\n"
+    "  -h, --help      this text\n"
+    "  --version       the version\n";
 
 constexpr const char* instance_lock = "instance";
 constexpr plat::Hinstance this_instance = 1;
@@ -70,6 +121,32 @@ bool is_count(const char* text) {
   for (const char* p = text; *p; ++p)
     if (*p < '0' || *p > '9') return false;
   return true;
+}
+
+enum class Request { run, help, version };
+
+// What the host answers itself, before anything else is read: "--help"
+// anywhere, "-h" alone, "--version" anywhere.
+Request read_request(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == "-h") return Request::help;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a = argv[i];
+    if (a == "--help") return Request::help;
+    if (a == "--version") return Request::version;
+  }
+  return Request::run;
+}
+
+int answer(Request request) {
+  if (request == Request::help)
+    std::fputs(usage_text, stdout);
+  else
+    std::printf("orvale %s\n", version_text);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "orvale: cannot write to standard output: %s\n", std::strerror(errno));
+    return write_error_exit_code;
+  }
+  return 0;
 }
 
 struct HostArgs {
@@ -194,6 +271,7 @@ std::string lock_scope(const HostArgs& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (Request request = read_request(argc, argv); request != Request::run) return answer(request);
   HostArgs args;
   Video video = Video::automatic;
   if (!read_args(argc, argv, &args) || !read_video(&video)) return usage_exit_code;

@@ -9,7 +9,7 @@ namespace {
 
 constexpr plat::StringResource string_table[] = {
     {string_app_name, "Orvale"},
-    {string_version, "1.0.6.2"},
+    {string_version, version_text},
 };
 
 constexpr const char* icon_names[] = {app_icon_name};
