@@ -230,6 +230,12 @@ class SdlBackend final : public Backend {
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    // Left to itself, SDL tries Wayland after X, and the Wayland library
+    // complains on standard error when XDG_RUNTIME_DIR is not set. Without a
+    // Wayland display to reach, X is the only driver that can show anything.
+    auto set = [](const char* name) { return SDL_getenv(name) && *SDL_getenv(name); };
+    if (!set("SDL_VIDEODRIVER") && (!set("WAYLAND_DISPLAY") || !set("XDG_RUNTIME_DIR")))
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
     sdl_up_ = true;
     // Without a display SDL falls back on drivers that show nothing; a saver
