@@ -110,4 +110,10 @@ class HeadlessBackend : public Backend {
 // on standard error.
 std::unique_ptr<Backend> make_headless_backend(const char* script_path);
 
+// A headless run with no script to follow: nothing is shown and no input
+// comes, but the clock is the real one, so the program paces itself as on a
+// screen. SIGTERM, SIGINT, or `limit_us` of running end the program with
+// exit code 0. Blocks those signals for good; make it before any thread.
+std::unique_ptr<Backend> make_unscripted_backend(std::uint64_t limit_us);
+
 }  // namespace plat

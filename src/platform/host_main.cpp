@@ -25,6 +25,14 @@ constexpr int usage_exit_code = 2;
 constexpr int no_display_exit_code = 1;
 constexpr int write_error_exit_code = 1;
 
+constexpr const char* no_display_message =
+    "orvale: cannot open a display (DISPLAY and WAYLAND_DISPLAY are not set); "
+    "set ORVALE_VIDEO=headless to render without one\n";
+
+// With no script to follow, a headless run paces itself on the real clock
+// for this long at most.
+constexpr std::uint64_t unscripted_limit_us = plat::HeadlessBackend::idle_limit_us;
+
 constexpr const char* usage_text =
     "Usage: orvale [MODE] [SWITCHES]\n"
     "A kaleidoscope screen saver.\n"
@@ -218,13 +226,11 @@ bool read_args(int argc, char** argv, HostArgs* out) {
   return true;
 }
 
-enum class Video { automatic, sdl, headless };
+enum class Video { sdl, headless };
 
 bool read_video(Video* out) {
   const char* v = std::getenv("ORVALE_VIDEO");
-  if (!v || !*v) {
-    *out = Video::automatic;
-  } else if (std::strcmp(v, "sdl") == 0) {
+  if (!v || !*v || std::strcmp(v, "sdl") == 0) {
     *out = Video::sdl;
   } else if (std::strcmp(v, "headless") == 0) {
     *out = Video::headless;
@@ -273,26 +279,37 @@ std::string lock_scope(const HostArgs& args) {
 int main(int argc, char** argv) {
   if (Request request = read_request(argc, argv); request != Request::run) return answer(request);
   HostArgs args;
-  Video video = Video::automatic;
+  Video video = Video::sdl;
   if (!read_args(argc, argv, &args) || !read_video(&video)) return usage_exit_code;
 
   plat::DisplaySpec spec;  // the headless screen unless told otherwise
   std::unique_ptr<plat::Backend> backend;
-  if (video != Video::headless) {
+  if (video == Video::sdl) {
     if (!read_screen(&args.sdl.spec)) return usage_exit_code;
-    backend = plat::make_sdl_backend(args.sdl);
-    if (!backend && video == Video::sdl) {
-      std::fprintf(stderr, "orvale: cannot open the display: %s\n", args.sdl.error.c_str());
+    // Looking for a display that is not there makes SDL and the libraries
+    // under it talk on standard error.
+    if (!is_set("DISPLAY") && !is_set("WAYLAND_DISPLAY") && !is_set("SDL_VIDEODRIVER")) {
+      std::fputs(no_display_message, stderr);
       return no_display_exit_code;
     }
-    if (backend)
-      spec = args.sdl.spec;
-    else
-      std::fprintf(stderr, "orvale: no display (%s); running headless\n", args.sdl.error.c_str());
-  }
-  if (!backend) {
+    backend = plat::make_sdl_backend(args.sdl);
+    if (!backend) {
+      const char* name = is_set("DISPLAY") ? std::getenv("DISPLAY") : std::getenv("WAYLAND_DISPLAY");
+      std::fprintf(stderr, "orvale: cannot open the display %s: %s\n", shown(name ? name : "").c_str(),
+                   args.sdl.error.c_str());
+      return no_display_exit_code;
+    }
+    spec = args.sdl.spec;
+  } else {
     if (!read_screen(&spec)) return usage_exit_code;
-    backend = plat::make_headless_backend(std::getenv("ORVALE_SCRIPT"));
+    if (is_set("ORVALE_SCRIPT")) {
+      backend = plat::make_headless_backend(std::getenv("ORVALE_SCRIPT"));
+    } else {
+      std::fprintf(stderr,
+                   "orvale: headless with no input script: running until SIGTERM, or for %d minutes\n",
+                   int(unscripted_limit_us / 60'000'000));
+      backend = plat::make_unscripted_backend(unscripted_limit_us);
+    }
   }
   plat::display().reset(spec);
   plat::set_backend(std::move(backend));

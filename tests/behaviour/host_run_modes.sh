@@ -35,12 +35,6 @@ for args in "/p" "/p /s" "/s /p" "x/py" "/a/p"; do
   [ -z "$err" ] || bad "'$args' wrote: $err"
 done
 
-# Without ORVALE_VIDEO and with no display to open, the program says so and
-# runs headless.
-ORVALE_VIDEO='' run /p
-[ "$rc" = 0 ] && [[ "$err" == "orvale: no display ("*"); running headless" ]] ||
-  bad "without a display: exit code $rc, $err"
-
 # Options are case-sensitive: "/P" is no preview but the configuration mode,
 # as is an empty command line; "/S" saves.
 for args in "/P" "" "/S"; do
