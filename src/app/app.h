@@ -81,9 +81,3 @@ double parse_real(const char* text);
 std::int32_t now_ms();
 // The conversion of clock ticks to milliseconds behind now_ms.
 std::int32_t ticks_to_ms(std::uint32_t ticks);
-
-// The configuration dialogs, each run modally for its owner. The result is
-// the dialog's own, or -1 when it cannot be shown.
-int setup_dialog(plat::Hwnd owner);           // "SETUP": the configuration mode
-int password_setup_dialog(plat::Hwnd owner);  // "SETUP_PASSWORD": 1 after OK
-int options_dialog(plat::Hwnd owner);         // "REG_OPTIONS": non-zero after Save

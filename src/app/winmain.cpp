@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "app/app.h"
+#include "dialogs/dialogs.h"
 #include "app/mainwin.h"
 #include "lib/string.h"
 #include "platform/entry.h"

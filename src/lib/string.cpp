@@ -214,6 +214,12 @@ const char* String::text() const { return rep_ != nullptr && rep_->text != nullp
 
 std::uint32_t String::refs() const { return rep_ != nullptr ? rep_->refs : 0; }
 
+void String::wipe() {
+  if (!rep_ || !rep_->text) return;
+  volatile char* p = rep_->text;
+  while (*p) *p++ = '\0';
+}
+
 void String::lower() {
   if (rep_ == nullptr || rep_->text == nullptr) return;
   for (char* p = rep_->text; *p != '\0'; ++p) {

@@ -96,6 +96,9 @@ class String {
   const char* text() const;
   // In place, seen by every string that shares the representation.
   void lower();
+  // Overwrites the text with NULs in place (a password that is done with),
+  // for every string that shares it.
+  void wipe();
   // Replaces the text by its scrambled form under `key`; false, and nothing
   // changed, for an empty key.
   bool scramble(const String& key);

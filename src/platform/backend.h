@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/font.h"
+#include "platform/types.h"
+
 namespace plat {
 
 class Backend {
@@ -26,6 +29,16 @@ class Backend {
   // A message box the user closes with OK; headless: "caption: text" on
   // standard error.
   virtual int message_box(const char* caption, const char* text, unsigned flags) = 0;
+  // What part of the display the desktop shows: the whole screen (null), or
+  // only `area` in a window of its own of that size with the title, as the
+  // dialogs of the configuration modes are shown. Closing that window is a
+  // close request. Headless there is no desktop, and nothing changes.
+  virtual void set_view(const Rect* area, const char* title) {
+    (void)area;
+    (void)title;
+  }
+  // The glyphs of the dialogs' text.
+  virtual FontSource& font() { return ttf_font(); }
   // Called at exit and after a fault: give back what the backend took.
   virtual void shutdown() {}
   virtual bool headless() const = 0;

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "platform/internal.h"
 #include "platform/types.h"
 #include "platform/user.h"
 #include "platform/user_internal.h"
@@ -71,6 +72,10 @@ void post_mouse(std::uint16_t message, Point screen) {
 }
 
 }  // namespace
+
+namespace internal {
+bool key_held(std::uint16_t vk) { return held(vk); }
+}  // namespace internal
 
 void input_key(std::uint16_t vk, bool down, char32_t ch) {
   vk &= 0xFF;

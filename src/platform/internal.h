@@ -2,6 +2,8 @@
 // src/platform includes this.
 #pragma once
 
+#include <vector>
+
 #include "platform/types.h"
 
 namespace plat::internal {
@@ -10,6 +12,21 @@ namespace plat::internal {
 bool window_client_on_screen(Hwnd hwnd, Rect* out);
 // The colour a window class erases with.
 Hbrush window_background(Hwnd hwnd);
+// The window itself for a top-level window, else the top-level window it
+// sits in.
+Hwnd top_level_of(Hwnd hwnd);
+// The screen rectangles of the visible top-level windows in front of the
+// top-level window of `hwnd`: what its drawing must not cover.
+void windows_in_front(Hwnd hwnd, std::vector<Rect>* out);
+void visible_top_levels(std::vector<Hwnd>* out);
+const char* class_name_of(Hwnd hwnd);
+
+// Keyboard (input.cpp): the key is held down.
+bool key_held(std::uint16_t vk);
+
+// Dialogs (dialog.cpp): a message box drawn by the dialog manager, modal over
+// its owner; -1 when it cannot be drawn.
+int drawn_message_box(Hwnd owner, const char* text, const char* caption, unsigned flags);
 
 // Drawing (gdi.cpp): a context on a window's client area, for painting.
 Hdc open_window_dc(Hwnd hwnd);

@@ -187,4 +187,16 @@ void fault_append(const char* data, std::size_t length) {
   if (fault_dir_fd >= 0 && data) append_at(fault_dir_fd, fault_name, data, length);
 }
 
+int get_module_file_name(std::uint32_t, char* buffer, int size) {
+  if (!buffer || size <= 0) return 0;
+  buffer[0] = '\0';
+  const ssize_t n = readlink("/proc/self/exe", buffer, std::size_t(size));
+  if (n <= 0 || n >= size) {
+    buffer[0] = '\0';
+    return 0;
+  }
+  buffer[n] = '\0';
+  return int(n);
+}
+
 }  // namespace plat

@@ -58,6 +58,9 @@ char path_separator();
 // empty when there is none to be had (no home, or the name holds something
 // that is not a directory of ours).
 std::string state_directory();
+// The program's own file, as the system knows it; the length copied, 0 when
+// it is not known or does not fit.
+int get_module_file_name(std::uint32_t instance, char* buffer, int size);
 
 // Fault traps: the handler runs once for a floating-point fault (SIGFPE) or
 // a memory fault (SIGSEGV, SIGBUS), on a stack of its own; then the program

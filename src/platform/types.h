@@ -140,6 +140,15 @@ constexpr std::uint16_t WM_MBUTTONUP = 0x0208;
 constexpr std::uint16_t WM_MBUTTONDBLCLK = 0x0209;
 constexpr std::uint16_t WM_USER = 0x0400;
 
+// Control messages and notifications.
+constexpr std::uint16_t BM_GETCHECK = WM_USER + 0;
+constexpr std::uint16_t BM_SETCHECK = WM_USER + 1;
+constexpr std::uint16_t EM_LIMITTEXT = WM_USER + 21;
+constexpr std::uint16_t EM_SETPASSWORDCHAR = WM_USER + 28;
+constexpr std::uint16_t BN_CLICKED = 0;
+constexpr unsigned BST_UNCHECKED = 0;
+constexpr unsigned BST_CHECKED = 1;
+
 // Mouse message wparam: buttons and keys held.
 constexpr std::uint16_t MK_LBUTTON = 0x0001;
 constexpr std::uint16_t MK_RBUTTON = 0x0002;
@@ -197,7 +206,11 @@ constexpr std::uint32_t WS_POPUP = 0x80000000;
 constexpr std::uint32_t WS_CHILD = 0x40000000;  // placed in the parent's client area
 constexpr std::uint32_t WS_VISIBLE = 0x10000000;
 constexpr std::uint32_t WS_DISABLED = 0x08000000;
+constexpr std::uint32_t WS_TABSTOP = 0x00010000;
+constexpr std::uint32_t WS_SYSMENU = 0x00080000;
 constexpr std::uint32_t WS_EX_TOPMOST = 0x00000008;
+constexpr std::uint32_t BS_LEFTTEXT = 0x0020;  // a check box's text on the left
+constexpr std::uint32_t ES_PASSWORD = 0x0020;  // an edit field shows its password character
 constexpr int CW_USEDEFAULT = std::int16_t(0x8000);
 
 // show_window commands.
@@ -215,6 +228,8 @@ constexpr unsigned SWP_HIDEWINDOW = 0x0080;
 
 // Window data offsets.
 constexpr int GWL_WNDPROC = -4;
+constexpr int GWL_ID = -12;
+constexpr int GWL_STYLE = -16;
 
 // peek_message.
 constexpr unsigned PM_NOREMOVE = 0x0000;

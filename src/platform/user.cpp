@@ -56,6 +56,7 @@ struct WindowRec {
   std::uint32_t ex_style = 0;
   Rect rect;  // on the screen
   Hwnd parent = 0;
+  int id = 0;  // a child's control id
   bool visible = false;
   bool enabled = true;
   bool topmost = false;
@@ -90,6 +91,7 @@ struct User {
   Point input_pos;   // the latest position from the backend
   Point seen_pos;    // as of the last mouse message taken
   Hdc erase_dc = 0;  // the full handle behind WM_ERASEBKGND's 16-bit wparam
+  Hwnd capture = 0;  // takes the mouse wherever it is
 };
 
 User& user() {
@@ -110,6 +112,12 @@ std::string lower(const char* text) {
   std::string out(text ? text : "");
   for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
   return out;
+}
+
+void wipe(std::string& text) {
+  volatile char* p = text.data();
+  for (std::size_t i = 0; i < text.size(); ++i) p[i] = 0;
+  text.clear();
 }
 
 WindowRec* find(Hwnd hwnd) {
@@ -333,7 +341,7 @@ bool get_class_info(Hinstance instance, const char* class_name, WndClass* out) {
 // Windows.
 
 Hwnd create_window_ex(std::uint32_t ex_style, const char* class_name, const char* title, std::uint32_t style,
-                      int x, int y, int width, int height, Hwnd parent, Hmenu, Hinstance instance, void*) {
+                      int x, int y, int width, int height, Hwnd parent, Hmenu menu, Hinstance instance, void*) {
   const ClassRec* cls = find_class(instance, class_name);
   if (!cls) cls = find_class(0, class_name);
   if (!cls) return 0;
@@ -364,6 +372,7 @@ Hwnd create_window_ex(std::uint32_t ex_style, const char* class_name, const char
   rec->ex_style = ex_style;
   rec->rect = Rect{x, y, x + std::max(0, width), y + std::max(0, height)};
   rec->parent = parent;
+  if (style & WS_CHILD) rec->id = int(menu);
   rec->enabled = !(style & WS_DISABLED);
   rec->topmost = (ex_style & WS_EX_TOPMOST) != 0;
   rec->z = ++user().z_counter;
@@ -396,8 +405,11 @@ bool destroy_window(Hwnd hwnd) {
   std::erase_if(u.queue, [hwnd](const Msg& m) { return m.hwnd == hwnd; });
   if (u.active == hwnd) u.active = 0;
   if (u.focus == hwnd) u.focus = 0;
+  if (u.capture == hwnd) u.capture = 0;
   w = find(hwnd);
   assert(w && "a dying window cannot be destroyed again");
+  // A field's text may be a password: it does not outlive the window.
+  wipe(w->title);
   release_class_lock(*w->cls);
   u.windows.erase(hwnd);
   return true;
@@ -515,6 +527,50 @@ Hwnd find_window(const char* class_name, const char* title) {
   return 0;
 }
 
+Hwnd get_parent(Hwnd hwnd) {
+  const WindowRec* w = find(hwnd);
+  return w ? w->parent : 0;
+}
+
+bool is_window_visible(Hwnd hwnd) {
+  const WindowRec* w = find(hwnd);
+  return w && w->visible;
+}
+
+bool set_window_text(Hwnd hwnd, const char* text) {
+  WindowRec* w = find(hwnd);
+  if (!w) return false;
+  std::string next = text ? text : "";
+  std::swap(w->title, next);
+  wipe(next);
+  send_message(hwnd, WM_SETTEXT, 0, 0);
+  return true;
+}
+
+int get_window_text(Hwnd hwnd, char* buffer, int size) {
+  if (!buffer || size <= 0) return 0;
+  buffer[0] = '\0';
+  const WindowRec* w = find(hwnd);
+  if (!w) return 0;
+  // Cut on a character boundary, so that a UTF-8 text never ends in half a
+  // character.
+  std::size_t n = std::min(w->title.size(), std::size_t(size - 1));
+  while (n > 0 && n < w->title.size() && (static_cast<unsigned char>(w->title[n]) & 0xC0) == 0x80) --n;
+  std::copy_n(w->title.data(), n, buffer);
+  buffer[n] = '\0';
+  return int(n);
+}
+
+Hwnd set_capture(Hwnd hwnd) {
+  const Hwnd old = user().capture;
+  user().capture = find(hwnd) ? hwnd : 0;
+  return old;
+}
+
+void release_capture() { user().capture = 0; }
+
+Hwnd get_capture() { return user().capture; }
+
 Hwnd get_active_window() { return user().active; }
 
 Hwnd set_active_window(Hwnd hwnd) {
@@ -542,6 +598,8 @@ std::intptr_t get_window_long(Hwnd hwnd, int offset) {
   const WindowRec* w = find(hwnd);
   if (!w) return 0;
   if (offset == GWL_WNDPROC) return reinterpret_cast<std::intptr_t>(w->proc);
+  if (offset == GWL_ID) return w->id;
+  if (offset == GWL_STYLE) return std::intptr_t(w->style | (w->visible ? WS_VISIBLE : 0) | (w->enabled ? 0 : WS_DISABLED));
   if (offset < 0 || offset % 4 != 0 || std::size_t(offset / 4) >= w->extra.size()) return 0;
   return w->extra[std::size_t(offset / 4)];
 }
@@ -783,13 +841,12 @@ void message_beep(unsigned) { backend().beep(); }
 
 // Message boxes and dialogs.
 
-int message_box(Hwnd, const char* text, const char* caption, unsigned flags) {
-  return backend().message_box(caption ? caption : "Error", text ? text : "", flags);
+int message_box(Hwnd owner, const char* text, const char* caption, unsigned flags) {
+  caption = caption ? caption : "Error";
+  text = text ? text : "";
+  const int result = internal::drawn_message_box(owner, text, caption, flags);
+  return result >= 0 ? result : backend().message_box(caption, text, flags);
 }
-
-int dialog_box(Hinstance, const char*, Hwnd, DlgProc) { return -1; }
-
-bool end_dialog(Hwnd, int) { return false; }
 
 // Seams of the platform.
 
@@ -805,6 +862,36 @@ bool window_client_on_screen(Hwnd hwnd, Rect* out) {
 Hbrush window_background(Hwnd hwnd) {
   const WindowRec* w = find(hwnd);
   return w ? w->cls->cls.background : 0;
+}
+
+Hwnd top_level_of(Hwnd hwnd) {
+  const WindowRec* w = find(hwnd);
+  while (w && (w->style & WS_CHILD) && find(w->parent)) {
+    hwnd = w->parent;
+    w = find(hwnd);
+  }
+  return w ? hwnd : 0;
+}
+
+void windows_in_front(Hwnd hwnd, std::vector<Rect>* out) {
+  out->clear();
+  const WindowRec* top = find(top_level_of(hwnd));
+  if (!top) return;
+  for (const auto& [h, w] : user().windows) {
+    if (!w->visible || (w->style & WS_CHILD) || w.get() == top) continue;
+    if (std::pair(w->topmost, w->z) > std::pair(top->topmost, top->z)) out->push_back(w->rect);
+  }
+}
+
+void visible_top_levels(std::vector<Hwnd>* out) {
+  out->clear();
+  for (const auto& [h, w] : user().windows)
+    if (w->visible && !(w->style & WS_CHILD) && !w->dying) out->push_back(h);
+}
+
+const char* class_name_of(Hwnd hwnd) {
+  const WindowRec* w = find(hwnd);
+  return w ? w->cls->name.c_str() : "";
 }
 
 }  // namespace internal
@@ -837,6 +924,10 @@ Hwnd keyboard_target() {
 Hwnd active_target() { return user().active ? user().active : front_window(); }
 
 Hwnd window_at(Point screen, Point* client) {
+  if (const WindowRec* c = find(user().capture)) {
+    if (client) *client = Point{std::int16_t(screen.x - c->rect.left), std::int16_t(screen.y - c->rect.top)};
+    return user().capture;
+  }
   Hwnd h = top_at(0, screen);
   while (h) {
     const Hwnd child = top_at(h, screen);

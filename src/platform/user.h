@@ -37,6 +37,17 @@ Hwnd get_active_window();
 Hwnd set_active_window(Hwnd hwnd);
 Hwnd get_focus();
 Hwnd set_focus(Hwnd hwnd);
+Hwnd get_parent(Hwnd hwnd);
+bool is_window_visible(Hwnd hwnd);
+// A window's text: a title, a control's label, an edit field's contents
+// (UTF-8). Setting it sends WM_SETTEXT. get cuts on a character boundary and
+// returns the length copied.
+bool set_window_text(Hwnd hwnd, const char* text);
+int get_window_text(Hwnd hwnd, char* buffer, int size);
+// The mouse goes to this window wherever it is, until released.
+Hwnd set_capture(Hwnd hwnd);
+void release_capture();
+Hwnd get_capture();
 
 // Window data and procedures.
 std::intptr_t get_window_long(Hwnd hwnd, int offset);
@@ -88,18 +99,24 @@ struct StringResource {
   const char* text;
 };
 void install_string_resources(const StringResource* table, std::size_t count);
-void install_icon_resources(const char* const* names, std::size_t count);
+// Icons are icon_size x icon_size pixels of reserved colours (system palette
+// indexes 0..9 and 246..255), icon_clear where the icon lets the background
+// show; null pixels draw nothing.
+constexpr int icon_size = 32;
+constexpr std::uint8_t icon_clear = 0x80;
+struct IconResource {
+  const char* name;
+  const std::uint8_t* pixels;
+};
+void install_icon_resources(const IconResource* table, std::size_t count);
+const std::uint8_t* icon_pixels(Hicon icon);  // null for none
 int load_string(Hinstance instance, unsigned id, char* buffer, int size);  // length copied, 0 when missing
 Hicon load_icon(Hinstance instance, const char* name);                     // 0 when missing
 Hicon load_icon(Hinstance instance, int id);
 
-// Message boxes and modal dialogs. Headless, a box is written to standard
-// error as "caption: text" and answered with IDOK.
+// A message box, drawn by the dialog manager and modal over its owner (and
+// its text also written to standard error as "caption: text" when
+// headless); the backend's own when it cannot be drawn. Dialogs: dialog.h.
 int message_box(Hwnd owner, const char* text, const char* caption, unsigned flags);
-// Runs the named dialog template modally; -1 when it cannot be shown. The
-// dialog manager is not there yet: every dialog answers -1 and end_dialog
-// false.
-int dialog_box(Hinstance instance, const char* template_name, Hwnd owner, DlgProc proc);
-bool end_dialog(Hwnd dialog, int result);
 
 }  // namespace plat

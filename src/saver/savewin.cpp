@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "app/app.h"
+#include "dialogs/dialogs.h"
 #include "effects/saver2.h"
 #include "gfx/palette.h"
 #include "lib/report.h"
@@ -31,8 +32,9 @@ namespace {
 constexpr int setting_buffer_size = 1024;
 constexpr int mouse_jump = 19;  // pixels a move may go between two messages
 
-// The text typed into the password prompt.
-char password_entry[password_max + 1];
+// The text typed into the password prompt: password_max characters, each of
+// up to four bytes in UTF-8.
+char password_entry[4 * password_max + 1];
 
 // The speed factor as a float, rounded as the hardware rounds: a value beyond
 // the float range becomes an infinity of its sign, as the old float store
@@ -46,29 +48,6 @@ float to_speed_factor(double value) {
     return value > 0 ? inf : -inf;
   }
   return float(value);
-}
-
-std::int32_t password_dialog_proc(plat::Hwnd dialog, std::uint16_t message, std::uint16_t wparam,
-                                  std::int32_t) {
-  switch (message) {
-    case plat::WM_INITDIALOG:
-      return 1;
-    case plat::WM_SYSCOMMAND:
-      // The prompt cannot be closed or moved through its system menu.
-      return 1;
-    case plat::WM_COMMAND:
-      if (wparam == plat::IDOK) {
-        plat::end_dialog(dialog, 1);
-        return 1;
-      }
-      if (wparam == plat::IDCANCEL) {
-        plat::end_dialog(dialog, 0);
-        return 1;
-      }
-      return 0;
-    default:
-      return 0;
-  }
 }
 
 }  // namespace
@@ -245,32 +224,24 @@ void SaveWin::prompt_password() {
   if (swin && hide_mouse == 1) show_cursor(1);
   modal_input = 1;
 
-  password_entry[0] = '\0';
-  const int result = plat::dialog_box(app.instance, password_dialog_name, hwnd, password_dialog_proc);
-  if (result == -1) {
-    // No prompt can be shown. The keys typed from now on are the entry, so
-    // the saver can still be left, and only with the right password. The
-    // frozen picture and the beep tell that the keys are being taken.
-    blind_entry_ = true;
-    blind_.clear();
-    plat::message_beep(0);
-    return;
-  }
-  end_prompt(result == 1, password_entry);
-}
-
-void SaveWin::end_prompt(bool ok, const char* entry) {
-  if (ok) {
-    String typed(entry);
+  // A prompt that cannot be shown counts as Cancel: back to saving.
+  const int result = password_dialog(hwnd, password_entry, sizeof password_entry);
+  if (result == 1) {
+    String typed(password_entry);
+    wipe(password_entry, sizeof password_entry);
     typed.lower();
-    if (std::strcmp(typed.text(), password.text()) == 0) {
+    const bool right = std::strcmp(typed.text(), password.text()) == 0;
+    typed.wipe();
+    if (right) {
       plat::send_message(hwnd, plat::WM_CLOSE, 0, 0);
     } else {
       invalidate();  // a wrong password: back to saving, nothing shown
     }
   } else {
+    wipe(password_entry, sizeof password_entry);
     invalidate();
   }
+
   if (swin && hide_mouse == 1) show_cursor(0);
   modal_input = 0;
   plat::get_cursor_pos(&mouse_ref);
@@ -278,36 +249,8 @@ void SaveWin::end_prompt(bool ok, const char* entry) {
   in_dialog = 0;
 }
 
-void SaveWin::blind_entry_key(std::uint16_t ch) {
-  if (ch == '\r' || ch == '\n' || ch == 0x1B) {
-    blind_entry_ = false;
-    std::u16string typed;
-    typed.swap(blind_);
-    // A stored password holds bytes. A character wider than one never
-    // matches: cut to its low byte it would pass for another character.
-    std::string entry;
-    bool fits = true;
-    for (char16_t c : typed) {
-      fits = fits && c <= 0xFF;
-      entry += char(c);
-    }
-    // An entry that cannot match goes back to saving, as a wrong one does.
-    end_prompt(ch != 0x1B && fits, entry.c_str());
-    return;
-  }
-  if (ch == '\b') {
-    if (!blind_.empty()) blind_.pop_back();
-    return;
-  }
-  if (ch >= 0x20 && blind_.size() < std::size_t(password_max)) blind_ += char16_t(ch);
-}
-
 int SaveWin::on_key(WinMsg& msg) {
   using namespace plat;
-  if (blind_entry_) {
-    if (msg.message == WM_CHAR) blind_entry_key(msg.wparam);
-    return 1;
-  }
   switch (msg.message) {
     case WM_KEYDOWN:
       if (msg.wparam == VK_CONTROL) {

@@ -22,7 +22,6 @@ constexpr const char* value_yes = "yes";
 constexpr const char* value_no = "no";
 constexpr const char* saver_class_name = "WindowsScreenSaverClass";
 constexpr const char* saver_title = "Orvale ScreenSaver";
-constexpr const char* password_dialog_name = "PASSWORD";
 // Developer mode is on while this variable exists, whatever its value.
 constexpr const char* dev_mode_variable = "KR";
 
@@ -77,13 +76,6 @@ class SaveWin : public MenuWin {
  private:
   void hot_key(std::uint16_t ch);
   void run_options();
-  void end_prompt(bool ok, const char* entry);
-  void blind_entry_key(std::uint16_t ch);
-
-  // When the prompt cannot be shown, the password is typed without it: the
-  // keys go into `blind_`, Enter checks them and Esc gives up.
-  bool blind_entry_ = false;
-  std::u16string blind_;
 };
 
 extern SaveWin* swin;

@@ -727,17 +727,10 @@ TEST_F(UserTest, TopMostCursorAndBeepReachTheBackend) {
   EXPECT_EQ(get_system_metrics(SM_CYSCREEN), 24);
 }
 
-TEST_F(UserTest, MessageBoxGoesToTheBackendAndDialogsAreNotYetThere) {
-  EXPECT_EQ(message_box(0, "text", "caption", MB_OK), IDOK);
-  EXPECT_EQ(backend_->boxes, (std::vector<std::string>{"caption: text"}));
-  EXPECT_EQ(dialog_box(instance, "SETUP", 0, nullptr), -1);
-  EXPECT_FALSE(end_dialog(0, 1));
-}
-
 TEST(Resources, StringsAreCutToTheBufferAndIconsMatchWithoutCase) {
   const StringResource strings[] = {{1, "Orvale"}, {2001, "1.0.6.2"}};
   install_string_resources(strings, 2);
-  const char* const icons[] = {"APP_ICON"};
+  const IconResource icons[] = {{"APP_ICON", nullptr}};
   install_icon_resources(icons, 1);
 
   char buf[8] = "xxxxxxx";

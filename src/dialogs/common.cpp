@@ -1,0 +1,23 @@
+// What the dialogs share: the caption with the version, and wiping the
+// buffers that held a password.
+#include <cstdio>
+
+#include "dialogs/dialogs.h"
+#include "lib/report.h"
+#include "platform/user.h"
+#include "res/resources.h"
+
+bool caption_with_version(plat::Hwnd dialog, const char* separator) {
+  char version[32];
+  if (plat::load_string(0, string_version, version, sizeof version) == 0) return false;
+  char caption[256];
+  plat::get_window_text(dialog, caption, sizeof caption);
+  std::snprintf(text_buffer, text_buffer_size, "%s%s%s", caption, separator, version);
+  plat::set_window_text(dialog, text_buffer);
+  return true;
+}
+
+void wipe(char* buffer, std::size_t size) {
+  volatile char* p = buffer;
+  for (std::size_t i = 0; i < size; ++i) p[i] = '\0';
+}

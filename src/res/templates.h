@@ -1,0 +1,4 @@
+// The dialog templates of the program.
+#pragma once
+
+void install_dialog_templates();
