@@ -62,6 +62,9 @@ struct Msg {
   std::uint32_t time = 0;
   Point pt;
   char32_t ch = 0;
+  // A key from the keyboard: it goes to the window that has the focus when
+  // it is taken from the queue, as typing follows the focus.
+  bool to_focus = false;
 };
 
 using WndProc = std::int32_t (*)(Hwnd, std::uint16_t message, std::uint16_t wparam, std::int32_t lparam);

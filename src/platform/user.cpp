@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -192,17 +193,37 @@ bool in_range(std::uint16_t message, std::uint16_t min, std::uint16_t max) {
   return (min == 0 && max == 0) || (message >= min && message <= max);
 }
 
+// Front windows paint first, so that one that keeps asking for paints (the
+// saver's cycle) cannot keep a dialog above it from ever being drawn; a
+// window paints before its children, which draw on top of it.
 Hwnd paint_candidate(Hwnd filter) {
-  for (const auto& [h, w] : user().windows)
-    if (w->visible && w->invalid && (filter == 0 || filter == h)) return h;
-  return 0;
+  Hwnd best = 0;
+  std::tuple<bool, std::uint64_t, bool> best_key{};
+  for (const auto& [h, w] : user().windows) {
+    if (!w->visible || !w->invalid || (filter != 0 && filter != h)) continue;
+    const WindowRec* top = w.get();
+    while ((top->style & WS_CHILD) && find(top->parent)) top = find(top->parent);
+    const std::tuple<bool, std::uint64_t, bool> key{top->topmost, top->z, top == w.get()};
+    if (!best || key > best_key) {
+      best = h;
+      best_key = key;
+    }
+  }
+  return best;
 }
 
 // Posted and input messages first, in order; then the quit message, which
 // every filter sees; a paint only when nothing else waits.
 bool take(Msg* out, Hwnd filter, std::uint16_t min, std::uint16_t max, bool remove) {
   User& u = user();
-  for (auto it = u.queue.begin(); it != u.queue.end(); ++it) {
+  for (auto it = u.queue.begin(); it != u.queue.end();) {
+    if (it->to_focus) {
+      it->hwnd = user_internal::keyboard_target();
+      if (!it->hwnd) {
+        it = u.queue.erase(it);  // nobody takes keys now
+        continue;
+      }
+    }
     if ((filter == 0 || it->hwnd == filter) && in_range(it->message, min, max)) {
       if (out) *out = *it;
       if (remove) {
@@ -211,6 +232,7 @@ bool take(Msg* out, Hwnd filter, std::uint16_t min, std::uint16_t max, bool remo
       }
       return true;
     }
+    ++it;
   }
   if (u.quit) {
     if (out) {
@@ -901,6 +923,7 @@ namespace user_internal {
 void post_input(Hwnd hwnd, std::uint16_t message, std::uint16_t wparam, std::int32_t lparam, char32_t ch) {
   if (!find(hwnd)) return;
   Msg m;
+  m.to_focus = message >= WM_KEYDOWN && message <= WM_SYSDEADCHAR;
   m.hwnd = hwnd;
   m.message = message;
   m.wparam = wparam;
