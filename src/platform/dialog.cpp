@@ -587,7 +587,7 @@ int drawn_message_box(Hwnd owner, const char* text, const char* caption, unsigne
   t.cy = cy;
   t.controls = controls.data();
   t.count = controls.size();
-  return run_dialog(1, t, owner ? owner : get_active_window(), message_box_proc);
+  return run_dialog(1, t, owner, message_box_proc);
 }
 
 }  // namespace internal

@@ -866,7 +866,11 @@ void message_beep(unsigned) { backend().beep(); }
 int message_box(Hwnd owner, const char* text, const char* caption, unsigned flags) {
   caption = caption ? caption : "Error";
   text = text ? text : "";
-  const int result = internal::drawn_message_box(owner, text, caption, flags);
+  // Drawn modal over a window of ours that is up; with none (start-up, a
+  // fault), or when it cannot be drawn, the backend's own box.
+  const Hwnd over = owner && find(owner) ? owner : user().active;
+  const WindowRec* w = find(over);
+  const int result = w && w->visible ? internal::drawn_message_box(over, text, caption, flags) : -1;
   return result >= 0 ? result : backend().message_box(caption, text, flags);
 }
 

@@ -114,9 +114,10 @@ int load_string(Hinstance instance, unsigned id, char* buffer, int size);  // le
 Hicon load_icon(Hinstance instance, const char* name);                     // 0 when missing
 Hicon load_icon(Hinstance instance, int id);
 
-// A message box, drawn by the dialog manager and modal over its owner (and
-// its text also written to standard error as "caption: text" when
-// headless); the backend's own when it cannot be drawn. Dialogs: dialog.h.
+// A message box. Over a window of ours that is up (the owner, else the
+// active window) the dialog manager draws it, modal over that window, and
+// headless also writes "caption: text" to standard error; otherwise the
+// backend shows its own. Dialogs: dialog.h.
 int message_box(Hwnd owner, const char* text, const char* caption, unsigned flags);
 
 }  // namespace plat

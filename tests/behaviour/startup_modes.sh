@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Run modes by command line: preview and a running saver end at once with
 # nothing shown; "/s" and its variants save, found anywhere in the line;
-# everything else opens the configuration (or, with "/a", the password setup).
+# everything else opens the setup dialog (or, with "/a", the password setup).
 set -u
 n=0
 orvale=$1
@@ -43,18 +43,20 @@ for args in "/s" "-s" "/S" "-S" "-sx" "x/s" "a/sb" "-l/s"; do
   saved "$name" || fail "'$args' did not save"
 done
 
-# The configuration: an empty line, "/P" (not "/p"), anything else.
+# The configuration: an empty line, "/P" (not "/p"), anything else. The
+# setup dialog answers its Uninstall mnemonic with the note; Esc ends it.
 for args in "" "/P" "-x" "/A"; do
   name=config$((++n))
-  run "$name" "" $args
-  [ "$(code "$name")" -eq 0 ] || fail "'$args': exit $(code "$name")"
-  grep -q '^Orvale: The configuration dialog' "$dir/$name/err" || fail "'$args' gave: $(err "$name")"
+  # shellcheck disable=SC2086
+  run "$name" "at 300\nkey u\nat 600\nkey enter\nat 900\nkey esc\n" $args
+  [ "$(code "$name")" -eq 0 ] || fail "'$args': exit $(code "$name"): $(err "$name")"
+  grep -q '^Uninstall: To uninstall Orvale' "$dir/$name/err" || fail "'$args' gave: $(err "$name")"
 done
 
-# "/a" wins over "/s".
-run pw "" /a /s -l
-[ "$(code pw)" -eq 0 ] || fail "/a /s: exit $(code pw)"
-grep -q '^Orvale: The password setup dialog' "$dir/pw/err" || fail "/a /s gave: $(err pw)"
+# "/a" wins over "/s": the password setup refuses an empty new password.
+run pw "at 300\nkeydown alt\nkey p\nkeyup alt\nkey enter\nat 600\nkey enter\nat 900\nkey esc\n" /a /s -l
+[ "$(code pw)" -eq 0 ] || fail "/a /s: exit $(code pw): $(err pw)"
+grep -q '^Brackwen: Enter new password' "$dir/pw/err" || fail "/a /s gave: $(err pw)"
 saved pw && fail "/a /s started the saver"
 
 # Odd bytes on the command line are safe: overlong numbers, options at the end.

@@ -10,7 +10,10 @@
 #include "effects/saver2.h"
 #include "gfx/rand.h"
 #include "lib/report.h"
+#include "platform/dialog.h"
 #include "platform/gdi.h"
+#include "platform/input.h"
+#include "res/resources.h"
 #include "saver/trace.h"
 #include "saver_fixture.h"
 
@@ -538,81 +541,80 @@ TEST_F(SaverTest, ActivationHidesAndShowsTheCursorOnlyWithHideMouse) {
 }
 
 // With the prompt unavailable, the password is typed without it.
-TEST_F(SaverTest, PasswordEntryAcceptsOnlyTheRightPasswordInAnyCase) {
-  write_settings("password=" + scrambled("secret") + "\n");
-  SaveWin& w = start("/s");
-  WinMsg space = key_msg(WM_CHAR, ' ');
-  w.on_key(space);
-  EXPECT_FALSE(closed());
-  EXPECT_EQ(modal_input, 1);
-  EXPECT_EQ(w.animating, 0);
-
-  type(w, "secre\r");  // wrong: back to saving
-  EXPECT_FALSE(closed());
-  EXPECT_EQ(modal_input, 0);
-  EXPECT_EQ(w.animating, 1);
-
-  w.on_key(space);
-  type(w, "f");  // keys are the entry now, not hot keys
-  EXPECT_EQ(w.current_saver->done, 0);
-  type(w, "\x1b");  // Esc gives up
-  EXPECT_FALSE(closed());
-
-  w.on_key(space);
-  type(w, "secrets\b\bX\r");  // backspace takes the last character back
-  EXPECT_FALSE(closed());
-
-  w.on_key(space);
-  type(w, "secrex\bt\r");
-  EXPECT_TRUE(closed());
-}
-
-TEST_F(SaverTest, PasswordEntryTakesNoWideCharacterForItsLowByte) {
-  write_settings("password=" + scrambled("d") + "\n");
-  SaveWin& w = start("/s");
-  WinMsg space = key_msg(WM_CHAR, ' ');
-  w.on_key(space);
-  for (std::uint16_t c : {std::uint16_t(0x0164), std::uint16_t('\r')}) {  // T with caron, low byte "d"
-    WinMsg m = key_msg(WM_CHAR, c);
-    w.on_key(m);
+// Keys for the password prompt, queued before it opens: the prompt takes
+// them from the keyboard as a person types them.
+void queue_typing(const std::u32string& text) {
+  for (char32_t c : text) {
+    std::uint16_t vk = VK_OEM_OTHER;
+    if (c == U'\r') vk = VK_RETURN;
+    else if (c == 0x1B) vk = VK_ESCAPE;
+    else if (c == U'\b') vk = VK_BACK;
+    else if (c >= U'a' && c <= U'z') vk = std::uint16_t(c - U'a' + U'A');
+    else if ((c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9')) vk = std::uint16_t(c);
+    input_key(vk, true, c);
+    input_key(vk, false, 0);
   }
-  EXPECT_FALSE(closed());
-  EXPECT_EQ(modal_input, 0);
-
-  w.on_key(space);
-  type(w, "D\r");
-  EXPECT_TRUE(closed());
 }
 
-TEST_F(SaverTest, PasswordEntryIgnoresCase) {
+TEST_F(SaverTest, PasswordPromptAcceptsOnlyTheRightPasswordInAnyCase) {
   write_settings("password=" + scrambled("secret") + "\n");
   SaveWin& w = start("/s");
-  WinMsg ctrl = key_msg(WM_KEYDOWN, VK_CONTROL);
-  w.on_key(ctrl);
-  type(w, "SeCrEt\r");
+  WinMsg space = key_msg(WM_CHAR, ' ');
+  const struct {
+    std::u32string typed;
+    bool ends;
+  } cases[] = {
+      {U"secre\r", false},            // wrong: back to saving
+      {U"f\x1b", false},              // keys go to the prompt, not to the hot keys; Esc gives up
+      {U"secrets\b\bX\r", false},     // Backspace takes the last character back
+      {U"\u0164\r", false},           // a wide character never passes for its low byte ("d")
+      {U"SeCrEx\btU\b\r", true},       // capitals match, once lowered
+  };
+  for (const auto& c : cases) {
+    queue_typing(c.typed);
+    w.on_key(space);
+    EXPECT_EQ(closed(), c.ends);
+    EXPECT_EQ(w.current_saver->done, 0) << "no hot key acted";
+    if (closed()) break;
+    EXPECT_EQ(modal_input, 0);
+    EXPECT_EQ(w.animating, 1);
+    EXPECT_EQ(w.in_dialog, 0);
+  }
   EXPECT_TRUE(closed());
 }
 
-TEST_F(SaverTest, PasswordEntryTakesAtMost19Characters) {
+TEST_F(SaverTest, PasswordPromptTakesAtMost19Characters) {
   write_settings("password=" + scrambled("abcdefghijklmnopqrs") + "\n");  // 19
   SaveWin& w = start("/s");
-  WinMsg space = key_msg(WM_CHAR, ' ');
-  w.on_key(space);
-  type(w, "abcdefghijklmnopqrsXYZ\r");
+  WinMsg ctrl = key_msg(WM_KEYDOWN, VK_CONTROL);
+  queue_typing(U"abcdefghijklmnopqrsXYZ\r");
+  w.on_key(ctrl);
   EXPECT_TRUE(closed());
 }
 
-TEST_F(SaverTest, MouseDuringThePasswordEntryOnlyMovesTheReference) {
+TEST_F(SaverTest, PasswordPromptThatCannotBeShownCountsAsCancel) {
+  write_settings("password=" + scrambled("pw") + "\n");
+  plat::install_dialog_resources(nullptr, 0);  // no templates: the prompt cannot be made
+  SaveWin& w = start("/s");
+  queue_typing(U"pw\r");
+  WinMsg space = key_msg(WM_CHAR, ' ');
+  w.on_key(space);
+  install_resources();
+  EXPECT_FALSE(closed()) << "only the right password in the prompt ends a locked saver";
+  EXPECT_EQ(modal_input, 0);
+  EXPECT_EQ(w.animating, 1);
+}
+
+TEST_F(SaverTest, MouseWhileModalOnlyMovesTheReference) {
   write_settings("password=" + scrambled("pw") + "\n");
   SaveWin& w = start("/s");
-  w.on_mouse(WM_LBUTTONDOWN, Point{}, 0);
-  ASSERT_EQ(modal_input, 1);
+  modal_input = 1;
   set_cursor_pos(50, 40);
   w.on_mouse(WM_LBUTTONDOWN, Point{}, 0);
   EXPECT_EQ(mouse_ref.x, 50);
   EXPECT_EQ(mouse_ref.y, 40);
-  type(w, "pw\r");
-  EXPECT_TRUE(closed());
+  EXPECT_EQ(w.in_dialog, 0) << "no prompt opened";
+  EXPECT_FALSE(closed());
 }
 
 }  // namespace
