@@ -34,7 +34,7 @@ std::uint32_t rgb_value(int r, int g, int b) {
 // Entries turn to bg one after another, until the last or until a message waits.
 void wipe(Palette& palette, const Colour& bg) {
   const std::int16_t n = palette.num_colours;
-  const std::uint32_t per_entry_us = wipe_us / std::uint32_t(n);
+  const std::uint32_t per_entry_us = std::uint32_t(timed_length_us(wipe_us) / std::uint32_t(n));
   for (std::int16_t e = 0; e < n && !Saver::msg_waiting(); ++e) {
     palette.set_entry(e, bg, true);
     if (plat::wait_message_for(Saver::queue_window(), per_entry_us)) return;

@@ -239,7 +239,8 @@ void Palette::generate_bands() {
 void Palette::pace(bool& hurry) const {
   if (hurry) return;
   plat::Hwnd filter = swin != nullptr ? swin->hwnd : 0;
-  if (plat::wait_message_for(filter, sweep_us / std::uint32_t(num_colours))) hurry = true;
+  const std::uint64_t per_entry = timed_length_us(sweep_us) / std::uint32_t(num_colours);
+  if (plat::wait_message_for(filter, std::uint32_t(per_entry))) hurry = true;
 }
 
 Screen::Screen() {

@@ -76,6 +76,13 @@ String stored_password() {
   return stored;
 }
 
+std::uint64_t timed_length_us(std::uint64_t normal_us) {
+  constexpr double shortest_us = 50'000, longest_us = 20'000'000;
+  const double factor = swin != nullptr ? swin->wait_factor : 1.0;
+  if (std::isnan(factor)) return normal_us;
+  return std::uint64_t(std::clamp(double(normal_us) * factor, shortest_us, longest_us));
+}
+
 float calibration_factor(std::uint32_t count) {
   long double f = count / 5000.0L;
   if (f < 1.0L) f = 1.0L;
@@ -97,6 +104,7 @@ SaveWin::SaveWin() : MenuWin(saver_class_name) {
   speed_factor = 1.0f;
   if (const char* speed = has_option(opt::speed)) {
     speed_factor = to_speed_factor(option_real(speed));
+    wait_factor = option_real(speed);
   } else {
     speed_factor = calibrate();
   }

@@ -69,6 +69,9 @@ class SaveWin : public MenuWin {
   std::int16_t stay_on_top = 0;
   std::int16_t keep_trace = 0;
   float speed_factor = 1.0f;
+  // The palette sweep and the wipe last this many times their normal length:
+  // the factor of "-m", else 1 (a measured factor stands for the normal).
+  double wait_factor = 1.0;
   std::int16_t animating = 1;
   std::int16_t in_dialog = 0;
   std::int16_t colour_cycling = 1;
@@ -96,6 +99,11 @@ bool setting_is_yes(const char* key);
 // The stored password in plain text, or "" when none is stored or the stored
 // text is not a valid scrambled form.
 String stored_password();
+
+// How long a timed wait of the effects lasts, for its normal length: scaled
+// by the saver's wait factor, kept between 0.05 s and 20 s so that no factor
+// can freeze the saver or make the wait vanish.
+std::uint64_t timed_length_us(std::uint64_t normal_us);
 
 // The factor calibrate gives for a count of clock reads.
 float calibration_factor(std::uint32_t count);

@@ -541,6 +541,24 @@ TEST_F(SaverTest, ActivationHidesAndShowsTheCursorOnlyWithHideMouse) {
 }
 
 // With the prompt unavailable, the password is typed without it.
+TEST_F(SaverTest, SpeedOptionScalesTheTimedWaitsWithinBounds) {
+  const struct {
+    const char* cmd;
+    std::uint64_t sweep_us;  // of a normal 500 ms
+  } cases[] = {
+      {"/s -m1", 500'000},    {"/s -m2", 1'000'000}, {"/s -m0.5", 250'000},
+      {"/s -m0", 50'000},     {"/s -m-3", 50'000},   {"/s -m1e9", 20'000'000},
+      {"/s -m1e999", 20'000'000},
+  };
+  for (const auto& c : cases) {
+    start(c.cmd);
+    EXPECT_EQ(timed_length_us(500'000), c.sweep_us) << c.cmd;
+    close();
+  }
+  start("/s");  // measured: the normal length
+  EXPECT_EQ(timed_length_us(1'000'000), 1'000'000u);
+}
+
 // Keys for the password prompt, queued before it opens: the prompt takes
 // them from the keyboard as a person types them.
 void queue_typing(const std::u32string& text) {
