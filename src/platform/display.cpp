@@ -105,6 +105,26 @@ bool parse_display_spec(const char* text, DisplaySpec* spec) {
   return true;
 }
 
+void convert_indexes(const std::uint8_t* src, std::size_t count, const std::uint32_t* table,
+                     std::uint32_t* out) {
+  // Eight indexes a load: the table lookups then need no byte loads of
+  // their own, which is most of the cost of the plain loop.
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    std::uint64_t v;
+    std::memcpy(&v, src + i, 8);
+    out[i] = table[v & 0xFF];
+    out[i + 1] = table[(v >> 8) & 0xFF];
+    out[i + 2] = table[(v >> 16) & 0xFF];
+    out[i + 3] = table[(v >> 24) & 0xFF];
+    out[i + 4] = table[(v >> 32) & 0xFF];
+    out[i + 5] = table[(v >> 40) & 0xFF];
+    out[i + 6] = table[(v >> 48) & 0xFF];
+    out[i + 7] = table[v >> 56];
+  }
+  for (; i < count; ++i) out[i] = table[src[i]];
+}
+
 Display::Display() { reset(DisplaySpec{}); }
 
 void Display::reset(const DisplaySpec& spec) {
@@ -130,7 +150,7 @@ void Display::reset(const DisplaySpec& spec) {
   }
   ++generation_;
   ++palette_serial_;
-  dirty_ = true;
+  changes_.reset(spec_.width, spec_.height);
 }
 
 void Display::set_system_entries(int first, int count, const PaletteEntry* entries) {
@@ -140,7 +160,7 @@ void Display::set_system_entries(int first, int count, const PaletteEntry* entri
     if (at < 0 || at >= int(system_.size())) continue;
     if (same_colour(system_[at], entries[i])) continue;
     system_[at] = entries[i];
-    dirty_ = true;
+    changes_.mark_all();
     ++palette_serial_;
   }
 }
@@ -151,23 +171,29 @@ std::uint32_t Display::xrgb_at(int x, int y) const {
   return xrgb(system_[index_[at]]);
 }
 
+void Display::xrgb_table(std::uint32_t* table) const {
+  std::fill_n(table, palette_size, 0u);
+  for (std::size_t i = 0; i < system_.size(); ++i) table[i] = xrgb(system_[i]);
+}
+
 void Display::to_xrgb(std::uint32_t* out, int pitch_pixels) const {
-  const int w = spec_.width;
-  const int h = spec_.height;
+  to_xrgb(Rect{0, 0, spec_.width, spec_.height}, out, pitch_pixels);
+}
+
+void Display::to_xrgb(const Rect& area, std::uint32_t* out, int pitch_pixels) const {
+  const std::size_t w = std::size_t(spec_.width);
+  const std::size_t n = std::size_t(area.right - area.left);
   if (spec_.bits == 24) {
-    for (int y = 0; y < h; ++y)
-      std::memcpy(out + std::size_t(y) * pitch_pixels, rgb_.data() + std::size_t(y) * w, std::size_t(w) * 4);
+    for (int y = area.top; y < area.bottom; ++y, out += pitch_pixels)
+      std::memcpy(out, rgb_.data() + y * w + std::size_t(area.left), n * 4);
     return;
   }
   // Indexes past the 16 fixed colours cannot occur on the 4-bit display; the
   // table still covers them so that the loop needs no test.
-  std::uint32_t lut[palette_size] = {};
-  for (std::size_t i = 0; i < system_.size(); ++i) lut[i] = xrgb(system_[i]);
-  for (int y = 0; y < h; ++y) {
-    const std::uint8_t* src = index_.data() + std::size_t(y) * w;
-    std::uint32_t* dst = out + std::size_t(y) * pitch_pixels;
-    for (int x = 0; x < w; ++x) dst[x] = lut[src[x]];
-  }
+  std::uint32_t lut[palette_size];
+  xrgb_table(lut);
+  for (int y = area.top; y < area.bottom; ++y, out += pitch_pixels)
+    convert_indexes(index_.data() + y * w + std::size_t(area.left), n, lut, out);
 }
 
 bool Display::write_png(const char* path) const {

@@ -2,9 +2,11 @@
 // RGB pixels (24 bits), with the system palette of the palette display.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "platform/dirty.h"
 #include "platform/types.h"
 
 namespace plat {
@@ -59,15 +61,26 @@ class Display {
   // colour changed.
   void set_system_entries(int first, int count, const PaletteEntry* entries);
 
-  // Something visible changed since the last present.
-  bool dirty() const { return dirty_; }
-  void mark_dirty() { dirty_ = true; }
-  void clear_dirty() { dirty_ = false; }
+  // Something visible changed since the last present; `changes` tells
+  // where. A palette change counts as a change of the whole screen.
+  bool dirty() const { return changes_.any(); }
+  const DirtyTiles& changes() const { return changes_; }
+  void mark_dirty() { changes_.mark_all(); }
+  void mark_dirty(const Rect& r) { changes_.mark_rect(r); }
+  void mark_line_dirty(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, const Rect& clip) {
+    changes_.mark_line(x0, y0, x1, y1, clip);
+  }
+  void clear_dirty() { changes_.clear(); }
 
   // The colour of a pixel as 0x00RRGGBB; the caller keeps to the screen.
   std::uint32_t xrgb_at(int x, int y) const;
   // The whole screen as 0x00RRGGBB pixels through the current system palette.
   void to_xrgb(std::uint32_t* out, int pitch_pixels) const;
+  // Only `area` (inside the screen), its top left pixel going to `out`.
+  void to_xrgb(const Rect& area, std::uint32_t* out, int pitch_pixels) const;
+  // The colour of every palette index through the system palette; indexes
+  // the palette lacks are black.
+  void xrgb_table(std::uint32_t* table) const;
   // An indexed PNG with the system palette on palette displays, RGB otherwise.
   // The same screen always gives the same bytes. Replaces only a regular
   // file, or makes a new one; anything else under the name is refused.
@@ -80,10 +93,14 @@ class Display {
   std::vector<PaletteEntry> system_;
   std::uint32_t generation_ = 0;
   std::uint32_t palette_serial_ = 0;
-  bool dirty_ = true;
+  DirtyTiles changes_;
 };
 
 Display& display();
+
+// `count` palette indexes to 0x00RRGGBB pixels through `table`.
+void convert_indexes(const std::uint8_t* src, std::size_t count, const std::uint32_t* table,
+                     std::uint32_t* out);
 
 inline std::uint32_t xrgb(const PaletteEntry& e) {
   return std::uint32_t(e.red) << 16 | std::uint32_t(e.green) << 8 | e.blue;

@@ -436,7 +436,7 @@ void fill_pixels(Display& d, const Rect& r, std::uint32_t pixel) {
     else
       std::fill_n(d.index_pixels() + row, w, std::uint8_t(pixel));
   }
-  d.mark_dirty();
+  d.mark_dirty(r);
 }
 
 }  // namespace
@@ -655,13 +655,14 @@ bool line_to(Hdc hdc, int x, int y) {
   if (!pen || pen->style == PS_NULL) return true;
   Display& d = display();
   Span span;
-  if (!clip_line(visible(*dc, d), x0, y0, x1, y1, d.width(), &span)) return true;
+  const Rect clip = visible(*dc, d);
+  if (!clip_line(clip, x0, y0, x1, y1, d.width(), &span)) return true;
   const std::uint32_t pixel = resolve_cached(g, *dc, pen->colour, d);
   if (d.bits() == 24)
     draw_span(d.rgb_pixels(), span, pixel);
   else
     draw_span(d.index_pixels(), span, std::uint8_t(pixel));
-  d.mark_dirty();
+  d.mark_line_dirty(x0, y0, x1, y1, clip);
   return true;
 }
 
@@ -679,7 +680,7 @@ ColorRef set_pixel(Hdc hdc, int x, int y, ColorRef colour) {
     d.rgb_pixels()[at] = pixel;
   else
     d.index_pixels()[at] = std::uint8_t(pixel);
-  d.mark_dirty();
+  d.mark_dirty(Rect{int(px), int(py), int(px) + 1, int(py) + 1});
   return colorref_of(pixel_xrgb(pixel));
 }
 

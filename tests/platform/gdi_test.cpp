@@ -254,6 +254,46 @@ TEST(GdiLineTest, OnlyVisibleDrawingMarksTheDisplayDirty) {
   EXPECT_TRUE(d.dirty());
 }
 
+// Whether the display's changes cover (x, y).
+bool marked(int x, int y) {
+  std::vector<plat::Rect> rects;
+  plat::display().changes().rects(&rects);
+  for (const plat::Rect& r : rects)
+    if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;
+  return false;
+}
+
+TEST(GdiLineTest, EveryPixelALineSetsIsMarkedChangedAndLittleElse) {
+  // Lines of every slope and direction, some reaching far off the screen,
+  // one at a time on a clean screen.
+  std::uint32_t seed = 12345;
+  const auto next = [&](int lo, int hi) {
+    seed = seed * 1103515245u + 12345u;
+    return lo + int((seed >> 8) % std::uint32_t(hi - lo + 1));
+  };
+  Screen s(203, 157, 8);
+  Display& d = plat::display();
+  for (int i = 0; i < 400; ++i) {
+    const int span = i % 4 == 0 ? 600 : 220;
+    const int x0 = next(-span / 2, span), y0 = next(-span / 2, span);
+    const int x1 = i % 7 == 0 ? x0 : next(-span / 2, span), y1 = i % 5 == 0 ? y0 : next(-span / 2, span);
+    d.reset({203, 157, 8});
+    d.clear_dirty();
+    s.line(x0, y0, x1, y1);
+    for (const auto& [x, y] : s.lit()) ASSERT_TRUE(marked(x, y)) << i << ": " << x << "," << y;
+  }
+  // A diagonal across the screen marks a band along it, not the screen.
+  d.reset({203, 157, 8});
+  d.clear_dirty();
+  s.line(0, 0, 202, 156);
+  int covered = 0;
+  for (int y = 0; y < d.height(); ++y)
+    for (int x = 0; x < d.width(); ++x) covered += marked(x, y);
+  EXPECT_LT(covered, d.width() * d.height() / 2);
+  EXPECT_FALSE(marked(202, 0));
+  EXPECT_FALSE(marked(0, 156));
+}
+
 TEST(GdiPixelTest, SetAndGetAPixel) {
   Screen s(16, 16, 8);
   EXPECT_EQ(plat::set_pixel(s.dc, 3, 4, plat::rgb(250, 5, 5)), plat::rgb(255, 0, 0));  // nearest entry

@@ -1,0 +1,52 @@
+// Which parts of the emulated display changed since the last present: a grid
+// of tiles that the drawing marks a rectangle or a line at a time, so that
+// presenting converts and uploads only what changed.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/types.h"
+
+namespace plat {
+
+class DirtyTiles {
+ public:
+  // Wide tiles keep the rows converted together long; short ones keep a
+  // steep line from dragging in much around it.
+  static constexpr int tile_width = 32;
+  static constexpr int tile_height = 16;
+
+  // A screen of that size, wholly marked.
+  void reset(int width, int height);
+
+  void mark_all();
+  // Pixels from (left, top) up to, not including, (right, bottom); the parts
+  // off the screen are ignored.
+  void mark_rect(const Rect& r);
+  // Every pixel a line from (x0, y0) to (x1, y1), both ends included, may
+  // set within `clip`: the tiles along it, never its whole bounding box.
+  void mark_line(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, const Rect& clip);
+  void clear();
+
+  bool any() const { return any_; }
+  bool all() const { return all_; }
+
+  // Rectangles in pixels, inside the screen, that together cover every
+  // marked tile: runs of marked tiles in a row of tiles, joined across a
+  // gap of one tile. Nothing when nothing is marked.
+  void rects(std::vector<Rect>* out) const;
+
+ private:
+  void mark_tiles(int row, int first, int last);
+
+  int width_ = 0;
+  int height_ = 0;
+  int columns_ = 0;
+  int rows_ = 0;
+  std::vector<std::uint8_t> tiles_;
+  bool any_ = false;
+  bool all_ = false;
+};
+
+}  // namespace plat
