@@ -274,6 +274,14 @@ std::string lock_scope(const HostArgs& args) {
   return display + "-" + window;
 }
 
+// ORVALE_DISPLAYS: how saving covers several monitors.
+bool read_layout(plat::MonitorLayout* layout) {
+  const char* s = std::getenv("ORVALE_DISPLAYS");
+  if (plat::parse_monitor_layout(s, layout)) return true;
+  std::fprintf(stderr, "orvale: ORVALE_DISPLAYS must be each, span or primary, not %s\n", shown(s).c_str());
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -285,7 +293,7 @@ int main(int argc, char** argv) {
   plat::DisplaySpec spec;  // the headless screen unless told otherwise
   std::unique_ptr<plat::Backend> backend;
   if (video == Video::sdl) {
-    if (!read_screen(&args.sdl.spec)) return usage_exit_code;
+    if (!read_screen(&args.sdl.spec) || !read_layout(&args.sdl.layout)) return usage_exit_code;
     // Looking for a display that is not there makes SDL and the libraries
     // under it talk on standard error.
     if (!is_set("DISPLAY") && !is_set("WAYLAND_DISPLAY") && !is_set("SDL_VIDEODRIVER")) {

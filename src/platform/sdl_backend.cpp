@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "platform/input.h"
 #include "platform/sdl_present.h"
@@ -250,20 +251,30 @@ class SdlBackend final : public Backend {
 
     SDL_DisplayMode mode{};
     if (SDL_GetDesktopDisplayMode(0, &mode) != 0 || mode.w <= 0 || mode.h <= 0) return false;
-    if (SDL_GetDisplayBounds(0, &bounds_) != 0) bounds_ = SDL_Rect{0, 0, mode.w, mode.h};
-    presenter_.set_bounds(bounds_, mode.refresh_rate);
+    // SDL lists the primary monitor first.
+    std::vector<Rect> monitors;
+    for (int i = 0; i < std::max(SDL_GetNumVideoDisplays(), 1); ++i) {
+      SDL_Rect b{0, 0, mode.w, mode.h};
+      if (SDL_GetDisplayBounds(i, &b) != 0 && i > 0) continue;
+      monitors.push_back(Rect{b.x, b.y, b.x + b.w, b.y + b.h});
+    }
+    presenter_.set_monitors(monitors, options.layout, mode.refresh_rate);
 
     foreign_ = options.foreign_window != 0 || options.root_window;
-    int width = mode.w;
-    int height = mode.h;
+    int width = 0;
+    int height = 0;
     if (foreign_) {
       if (!presenter_.adopt(options.foreign_window)) return false;
       presenter_.window_size(&width, &height);
       if (width <= 0 || height <= 0) return false;
+      width = std::min(width, Display::max_side);
+      height = std::min(height, Display::max_side);
+    } else {
+      presenter_.display_size(&width, &height);
     }
     if (options.spec.width <= 0 || options.spec.height <= 0) {
-      options.spec.width = std::min(width, Display::max_side);
-      options.spec.height = std::min(height, Display::max_side);
+      options.spec.width = width;
+      options.spec.height = height;
     }
 
     wake_event_ = SDL_RegisterEvents(1);
@@ -353,9 +364,8 @@ class SdlBackend final : public Backend {
     int x = 0;
     int y = 0;
     SDL_GetGlobalMouseState(&x, &y);
-    const Display& screen = display();
-    Point at = to_screen(x - bounds_.x, y - bounds_.y, bounds_.w, bounds_.h);
-    if (screen.width() > 0) input_cursor_at(at.x, at.y);
+    Point at = presenter_.desktop_to_display(x, y);
+    input_cursor_at(at.x, at.y);
   }
 
  private:
@@ -374,6 +384,11 @@ class SdlBackend final : public Backend {
     if (first) handle(*first);
     while (SDL_PollEvent(&event)) handle(event);
     flush_key();
+    if (focus_lost_) {
+      focus_lost_ = false;
+      if (!foreign_ && active_) feed([] { input_activate(false); });
+      active_ = false;
+    }
   }
 
   void handle(const SDL_Event& event) {
@@ -408,8 +423,8 @@ class SdlBackend final : public Backend {
         if (std::uint16_t vk = vk_of(event.key.keysym.sym)) feed([&] { input_key(vk, false, 0); });
         break;
       case SDL_MOUSEMOTION: {
-        const Display& screen = display();
-        feed_mouse_move(event.motion.x, event.motion.y, screen.width(), screen.height());
+        Point at = presenter_.to_display(event.motion.windowID, event.motion.x, event.motion.y);
+        feed([&] { input_mouse_move(at.x, at.y); });
         break;
       }
       case SDL_MOUSEBUTTONDOWN:
@@ -440,13 +455,20 @@ class SdlBackend final : public Backend {
   void window_event(const SDL_WindowEvent& event) {
     switch (event.event) {
       case SDL_WINDOWEVENT_EXPOSED:
-        presenter_.expose();
+        presenter_.exposed(event.windowID);
+        break;
+      case SDL_WINDOWEVENT_SIZE_CHANGED:
+        presenter_.resized(event.windowID);
         break;
       case SDL_WINDOWEVENT_FOCUS_GAINED:
-        if (!foreign_) feed([] { input_activate(true); });
+        focus_lost_ = false;
+        if (!foreign_ && !active_) feed([] { input_activate(true); });
+        active_ = true;
         break;
       case SDL_WINDOWEVENT_FOCUS_LOST:
-        if (!foreign_) feed([] { input_activate(false); });
+        // The keyboard may only be going to another of our windows, whose
+        // gain comes next: decided once everything waiting is handled.
+        focus_lost_ = true;
         break;
       case SDL_WINDOWEVENT_CLOSE:
         if (!foreign_) close_request();
@@ -486,23 +508,6 @@ class SdlBackend final : public Backend {
     feed([&] { input_key(vk, true, ch); });
   }
 
-  // Positions in pixels of an area `width` x `height` onto the emulated
-  // display, kept inside it: the letterbox bars of a scaled picture are
-  // the screen's edge.
-  static Point to_screen(int x, int y, int width, int height) {
-    const Display& screen = display();
-    if (width != screen.width() && width > 0) x = int(std::int64_t(x) * screen.width() / width);
-    if (height != screen.height() && height > 0) y = int(std::int64_t(y) * screen.height() / height);
-    x = std::clamp(x, 0, std::max(screen.width() - 1, 0));
-    y = std::clamp(y, 0, std::max(screen.height() - 1, 0));
-    return Point{std::int16_t(x), std::int16_t(y)};
-  }
-
-  void feed_mouse_move(int x, int y, int width, int height) {
-    Point at = to_screen(x, y, width, height);
-    feed([&] { input_mouse_move(at.x, at.y); });
-  }
-
   template <typename F>
   void feed(F&& f) {
     f();
@@ -510,8 +515,9 @@ class SdlBackend final : public Backend {
   }
 
   SdlPresenter presenter_;
-  SDL_Rect bounds_{0, 0, 0, 0};
   bool sdl_up_ = false;
+  bool active_ = false;
+  bool focus_lost_ = false;
   bool foreign_ = false;
   bool fed_input_ = false;
   std::uint64_t last_poll_us_ = 0;

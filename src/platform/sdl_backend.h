@@ -7,15 +7,19 @@
 
 #include "platform/backend.h"
 #include "platform/display.h"
+#include "platform/monitor_layout.h"
 
 namespace plat {
 
 struct SdlOptions {
   // Draw into this existing X window (xscreensaver hands one over); 0 makes a
-  // borderless fullscreen window on the primary display.
+  // borderless fullscreen window on every monitor.
   std::uint64_t foreign_window = 0;
   bool root_window = false;
-  // Size of the emulated display; width 0 takes the display's own size.
+  // How the display is shown over several monitors.
+  MonitorLayout layout = MonitorLayout::each;
+  // Size of the emulated display; width 0 takes the size the layout needs
+  // (the primary monitor's, or the whole desktop's for a span).
   DisplaySpec spec{0, 0, 8};
   // Why no backend could be made.
   std::string error;

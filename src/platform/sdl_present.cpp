@@ -1,9 +1,13 @@
-// The emulated display through a streaming texture of the window's renderer.
+// The emulated display through the windows' own surfaces (a shared-memory
+// image on X11): no renderer, no texture, no second copy of the frame.
 #include "platform/sdl_present.h"
 
 #include <SDL2/SDL_syswm.h>
+#include <X11/Xatom.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/display.h"
 
@@ -14,11 +18,54 @@ namespace {
 constexpr const char* window_title = "Orvale ScreenSaver";
 constexpr int default_refresh_hz = 60;
 
+int width_of(const Rect& r) { return r.right - r.left; }
+int height_of(const Rect& r) { return r.bottom - r.top; }
+bool empty(const Rect& r) { return r.left >= r.right || r.top >= r.bottom; }
+
+Rect intersect(const Rect& a, const Rect& b) {
+  return Rect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+              std::min(a.bottom, b.bottom)};
+}
+
+// The first of `count` shown pixels whose source (v * from / count) is at
+// least `v`: the inverse of the nearest-pixel scaling.
+int first_shown(int v, int from, int count) {
+  return from > 0 ? int((std::int64_t(v) * count + from - 1) / from) : 0;
+}
+
+// The surfaces SDL gives on X11 at depth 24 and 32, written directly.
+bool direct_format(const SDL_Surface* s) {
+  return s->format->format == SDL_PIXELFORMAT_RGB888 || s->format->format == SDL_PIXELFORMAT_ARGB8888;
+}
+
+// Asks the window manager, before the window is mapped, for a fullscreen
+// window above the others (panels and docks included). SDL's own fullscreen
+// asks after mapping and then waits up to a tenth of a second to see the
+// window manager act, which is most of the time to the first picture.
+bool ask_fullscreen_before_mapping(SDL_Window* window, bool topmost) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  ::Display* x = info.info.x11.display;
+  Atom states[2] = {XInternAtom(x, "_NET_WM_STATE_FULLSCREEN", False),
+                    XInternAtom(x, "_NET_WM_STATE_ABOVE", False)};
+  XChangeProperty(x, info.info.x11.window, XInternAtom(x, "_NET_WM_STATE", False), XA_ATOM, 32,
+                  PropModeReplace, reinterpret_cast<unsigned char*>(states), topmost ? 2 : 1);
+  return true;
+}
+
 }  // namespace
 
-void SdlPresenter::set_bounds(const SDL_Rect& bounds, int refresh_hz) {
-  bounds_ = bounds;
+void SdlPresenter::set_monitors(const std::vector<Rect>& monitors, MonitorLayout layout, int refresh_hz) {
+  monitors_ = monitors;
+  layout_ = layout;
   refresh_us_ = 1000000 / std::uint64_t(refresh_hz > 0 ? refresh_hz : default_refresh_hz);
+}
+
+void SdlPresenter::display_size(int* width, int* height) const {
+  const LayoutPlan plan = plan_layout(monitors_, 0, layout_, *width, *height, Display::max_side);
+  *width = plan.width;
+  *height = plan.height;
 }
 
 bool SdlPresenter::adopt(std::uint64_t id) {
@@ -36,51 +83,69 @@ bool SdlPresenter::adopt(std::uint64_t id) {
     SDL_DestroyWindow(probe);
     if (id == 0) return false;
   }
-  window_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(std::uintptr_t(id)));
-  return window_ != nullptr;
+  SDL_Window* window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(std::uintptr_t(id)));
+  if (!window) return false;
+  views_.assign(1, View{});
+  views_[0].window = window;
+  return true;
 }
 
 void SdlPresenter::window_size(int* width, int* height) const {
   *width = 0;
   *height = 0;
-  if (window_) SDL_GetWindowSize(window_, width, height);
+  if (foreign_ && !views_.empty()) SDL_GetWindowSizeInPixels(views_[0].window, width, height);
 }
 
 void SdlPresenter::set_topmost(bool on) {
   topmost_ = on;
-  if (window_ && !foreign_) SDL_SetWindowAlwaysOnTop(window_, on ? SDL_TRUE : SDL_FALSE);
+  if (foreign_) return;
+  for (View& v : views_) SDL_SetWindowAlwaysOnTop(v.window, on ? SDL_TRUE : SDL_FALSE);
 }
 
-bool SdlPresenter::ensure_window() {
+SDL_Window* SdlPresenter::owner() const { return !foreign_ && !views_.empty() ? views_[0].window : nullptr; }
+
+SDL_Window* SdlPresenter::make_window(const Rect& monitor) {
+  Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (topmost_) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+  SDL_Window* window =
+      SDL_CreateWindow(window_title, monitor.left, monitor.top, width_of(monitor), height_of(monitor), flags);
+  if (!window) return nullptr;
+  const bool asked = ask_fullscreen_before_mapping(window, topmost_);
+  SDL_ShowWindow(window);
+  if (!asked) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  return window;
+}
+
+bool SdlPresenter::ensure_windows() {
   if (broken_) return false;
-  if (!window_) {
-    Uint32 flags = SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
-    if (topmost_) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
-    window_ = SDL_CreateWindow(window_title, SDL_WINDOWPOS_UNDEFINED_DISPLAY(0),
-                               SDL_WINDOWPOS_UNDEFINED_DISPLAY(0), bounds_.w, bounds_.h, flags);
-    if (!window_) return fail("window");
-    SDL_RaiseWindow(window_);
+  if (views_.empty()) {
+    if (monitors_.empty()) return fail("window");
+    views_.resize(monitors_.size());
+    // The primary monitor's window last, so that it is the one on top
+    // with the keyboard.
+    for (std::size_t i = views_.size(); i-- > 0;) {
+      views_[i].monitor = monitors_[i];
+      views_[i].window = make_window(monitors_[i]);
+      if (!views_[i].window) return fail("window");
+    }
+    SDL_RaiseWindow(views_[0].window);
   }
-  if (!renderer_) {
-    // No PRESENTVSYNC: presenting must never hold up the drawing. A
-    // window handed over may not suit OpenGL, so it gets the software one.
-    Uint32 flags = foreign_ ? SDL_RENDERER_SOFTWARE : 0;
-    renderer_ = SDL_CreateRenderer(window_, -1, flags);
-    if (!renderer_ && !foreign_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer_) return fail("renderer");
-  }
-  const Display& screen = display();
-  if (!texture_ || texture_generation_ != screen.generation()) {
-    if (texture_) SDL_DestroyTexture(texture_);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                 screen.width(), screen.height());
-    if (!texture_) return fail("texture");
-    texture_generation_ = screen.generation();
-    // Keeps the picture's proportions on a window of another size, and
-    // brings mouse positions back to the emulated display's pixels.
-    SDL_RenderSetLogicalSize(renderer_, screen.width(), screen.height());
-  }
+  if (generation_ != display().generation()) plan_sources();
   return true;
+}
+
+void SdlPresenter::plan_sources() {
+  const Display& screen = display();
+  generation_ = screen.generation();
+  const Rect whole{0, 0, screen.width(), screen.height()};
+  if (foreign_) {
+    views_[0].source = whole;
+  } else {
+    const LayoutPlan plan =
+        plan_layout(monitors_, 0, layout_, screen.width(), screen.height(), Display::max_side);
+    for (std::size_t i = 0; i < views_.size(); ++i) views_[i].source = intersect(plan.sources[i], whole);
+  }
+  for (View& v : views_) v.fresh = true;
 }
 
 bool SdlPresenter::fail(const char* what) {
@@ -89,46 +154,197 @@ bool SdlPresenter::fail(const char* what) {
   return false;
 }
 
-bool SdlPresenter::pending() const { return frame_due_ || (shown_ && display().dirty()); }
+bool SdlPresenter::pending() const {
+  if (frame_due_) return true;
+  if (!shown_) return false;
+  if (display().dirty()) return true;
+  for (const View& v : views_)
+    if (v.fresh) return true;
+  return false;
+}
 
 void SdlPresenter::present_if_due(std::uint64_t now_us) {
   if (!pending() || now_us < next_present_us_) return;
   Display& screen = display();
-  if (!ensure_window()) {
+  if (!ensure_windows()) {
     // Nothing can be shown; waits must not keep waking for it.
     frame_due_ = false;
     screen.clear_dirty();
     return;
   }
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
-    screen.to_xrgb(static_cast<std::uint32_t*>(pixels), pitch / 4);
-    SDL_UnlockTexture(texture_);
+  screen.changes().rects(&changed_);
+  screen.xrgb_table(table_);
+  for (View& v : views_) {
+    if (!draw_view(v)) {
+      fail("window surface");
+      break;
+    }
   }
   screen.clear_dirty();
   frame_due_ = false;
   shown_ = true;
-  expose();
   next_present_us_ = now_us + refresh_us_;
 }
 
-void SdlPresenter::expose() {
-  if (!renderer_ || !texture_) return;
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-  SDL_RenderPresent(renderer_);
+void SdlPresenter::lay_out(View& v) {
+  v.shown = empty(v.source)
+                ? Rect{}
+                : fit_into(width_of(v.source), height_of(v.source), Rect{0, 0, v.surface_w, v.surface_h});
+  const int sw = width_of(v.source);
+  const int sh = height_of(v.source);
+  const int dw = width_of(v.shown);
+  const int dh = height_of(v.shown);
+  v.columns.clear();
+  v.rows.clear();
+  if (dw == sw && dh == sh) return;
+  v.columns.resize(std::size_t(std::max(dw, 0)));
+  v.rows.resize(std::size_t(std::max(dh, 0)));
+  for (int i = 0; i < dw; ++i) v.columns[i] = v.source.left + int(std::int64_t(i) * sw / dw);
+  for (int i = 0; i < dh; ++i) v.rows[i] = v.source.top + int(std::int64_t(i) * sh / dh);
+}
+
+bool SdlPresenter::draw_view(View& v) {
+  SDL_Surface* s = SDL_GetWindowSurface(v.window);
+  if (!s) return false;
+  if (s != v.surface || s->w != v.surface_w || s->h != v.surface_h) {
+    v.surface = s;
+    v.surface_w = s->w;
+    v.surface_h = s->h;
+    v.fresh = true;
+  }
+  if (v.fresh) {
+    lay_out(v);
+    // Black only around the picture: a picture that covers the window
+    // needs no clearing first.
+    if (width_of(v.shown) != s->w || height_of(v.shown) != s->h) SDL_FillRect(s, nullptr, 0);
+    if (!empty(v.source)) convert(v, v.source, v.shown);
+    v.fresh = false;
+    return SDL_UpdateWindowSurface(v.window) == 0;
+  }
+  if (empty(v.source)) return true;
+  const int sw = width_of(v.source);
+  const int sh = height_of(v.source);
+  const int dw = width_of(v.shown);
+  const int dh = height_of(v.shown);
+  updates_.clear();
+  for (const Rect& r : changed_) {
+    const Rect from = intersect(r, v.source);
+    if (empty(from)) continue;
+    const Rect to{v.shown.left + first_shown(from.left - v.source.left, sw, dw),
+                  v.shown.top + first_shown(from.top - v.source.top, sh, dh),
+                  v.shown.left + first_shown(from.right - v.source.left, sw, dw),
+                  v.shown.top + first_shown(from.bottom - v.source.top, sh, dh)};
+    if (empty(to)) continue;  // a part the scaling leaves out
+    convert(v, from, to);
+    updates_.push_back(SDL_Rect{to.left, to.top, width_of(to), height_of(to)});
+  }
+  if (updates_.empty()) return true;
+  return SDL_UpdateWindowSurfaceRects(v.window, updates_.data(), int(updates_.size())) == 0;
+}
+
+// Display pixels `from` to surface pixels `to`: the same area when the view
+// is not scaled, else every pixel of `to` from its nearest source pixel.
+void SdlPresenter::convert(const View& v, const Rect& from, const Rect& to) {
+  const Display& screen = display();
+  SDL_Surface* s = v.surface;
+  const bool direct = direct_format(s);
+  const std::size_t n = std::size_t(width_of(to));
+  if (!direct) scratch_.resize(n);
+  const bool rgb = screen.bits() == 24;
+  const std::size_t stride = std::size_t(screen.width());
+  for (int y = to.top; y < to.bottom; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) +
+                                                 std::ptrdiff_t(y) * s->pitch) +
+                to.left;
+    std::uint32_t* out = direct ? row : scratch_.data();
+    if (v.rows.empty()) {
+      const std::size_t at = std::size_t(from.top + (y - to.top)) * stride + std::size_t(from.left);
+      if (rgb)
+        std::memcpy(out, screen.rgb_pixels() + at, n * 4);
+      else
+        convert_indexes(screen.index_pixels() + at, n, table_, out);
+    } else {
+      const std::size_t line = std::size_t(v.rows[std::size_t(y - v.shown.top)]) * stride;
+      const int* columns = v.columns.data() + (to.left - v.shown.left);
+      if (rgb) {
+        const std::uint32_t* src = screen.rgb_pixels() + line;
+        for (std::size_t i = 0; i < n; ++i) out[i] = src[columns[i]];
+      } else {
+        const std::uint8_t* src = screen.index_pixels() + line;
+        for (std::size_t i = 0; i < n; ++i) out[i] = table_[src[columns[i]]];
+      }
+    }
+    if (!direct) {
+      // Any other surface format: the row through SDL's converter.
+      const int bpp = s->format->BytesPerPixel;
+      void* dst = static_cast<std::uint8_t*>(s->pixels) + std::ptrdiff_t(y) * s->pitch + to.left * bpp;
+      SDL_ConvertPixels(int(n), 1, SDL_PIXELFORMAT_RGB888, out, int(n * 4), s->format->format, dst, s->pitch);
+    }
+  }
+}
+
+void SdlPresenter::exposed(Uint32 window_id) {
+  for (View& v : views_) {
+    if (SDL_GetWindowID(v.window) != window_id || v.fresh || !v.surface) continue;
+    SDL_UpdateWindowSurface(v.window);
+  }
+}
+
+void SdlPresenter::resized(Uint32 window_id) {
+  for (View& v : views_)
+    if (SDL_GetWindowID(v.window) == window_id) v.fresh = true;
+}
+
+const SdlPresenter::View* SdlPresenter::view_of(Uint32 window_id) const {
+  for (const View& v : views_)
+    if (window_id != 0 && SDL_GetWindowID(v.window) == window_id) return &v;
+  return nullptr;
+}
+
+Point SdlPresenter::to_display(Uint32 window_id, int x, int y) const {
+  const Display& screen = display();
+  const Rect whole{0, 0, screen.width(), screen.height()};
+  const View* v = view_of(window_id);
+  if (!v) return source_point(whole, whole, x, y);
+  // SDL's window coordinates may be fewer than the surface's pixels.
+  int ww = 0;
+  int wh = 0;
+  SDL_GetWindowSize(v->window, &ww, &wh);
+  if (ww > 0 && wh > 0 && v->surface_w > 0) {
+    x = int(std::int64_t(x) * v->surface_w / ww);
+    y = int(std::int64_t(y) * v->surface_h / wh);
+  }
+  // A black window moves the pointer over the whole display, so that
+  // moving it there is seen.
+  if (empty(v->source) || empty(v->shown))
+    return source_point(
+        whole, fit_into(screen.width(), screen.height(), Rect{0, 0, v->surface_w, v->surface_h}), x, y);
+  return source_point(v->source, v->shown, x, y);
+}
+
+Point SdlPresenter::desktop_to_display(int x, int y) const {
+  for (std::size_t i = 0; i < monitors_.size(); ++i) {
+    const Rect& m = monitors_[i];
+    if (x < m.left || x >= m.right || y < m.top || y >= m.bottom) continue;
+    const Display& screen = display();
+    const LayoutPlan plan =
+        plan_layout(monitors_, 0, layout_, screen.width(), screen.height(), Display::max_side);
+    Rect source = plan.sources[i];
+    if (empty(source)) source = Rect{0, 0, screen.width(), screen.height()};
+    const Rect local{0, 0, width_of(m), height_of(m)};
+    return source_point(source, fit_into(width_of(source), height_of(source), local), x - m.left, y - m.top);
+  }
+  const Display& screen = display();
+  const Rect whole{0, 0, screen.width(), screen.height()};
+  return source_point(whole, whole, x, y);
 }
 
 void SdlPresenter::destroy() {
-  if (texture_) SDL_DestroyTexture(texture_);
-  if (renderer_) SDL_DestroyRenderer(renderer_);
   // A foreign window stays: SDL destroys only the windows it made.
-  if (window_) SDL_DestroyWindow(window_);
-  texture_ = nullptr;
-  renderer_ = nullptr;
-  window_ = nullptr;
+  for (View& v : views_)
+    if (v.window) SDL_DestroyWindow(v.window);
+  views_.clear();
+  generation_ = 0;
 }
 
 }  // namespace plat

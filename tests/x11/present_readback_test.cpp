@@ -1,0 +1,128 @@
+// The SDL backend on a real X server (the wrapper starts a private Xvfb):
+// what the server shows after drawing, a palette change and more drawing,
+// read back with XGetImage, equals the emulated display converted whole.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/display.h"
+#include "platform/gdi.h"
+#include "platform/sdl_backend.h"
+
+// Last: Xlib's macros (None, Status) would clash with the names above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+using namespace plat;
+
+namespace {
+
+class PresentReadbackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run through tests/x11/in_xvfb.sh";
+    x_ = XOpenDisplay(nullptr);
+    ASSERT_NE(x_, nullptr);
+    SdlOptions options;
+    auto made = make_sdl_backend(options);
+    ASSERT_TRUE(made) << options.error;
+    display().reset(options.spec);
+    set_backend(std::move(made));
+    dc_ = get_dc(0);
+  }
+
+  void TearDown() override {
+    if (dc_) release_dc(0, dc_);
+    if (has_backend()) backend().shutdown();
+    set_backend(nullptr);
+    if (x_) XCloseDisplay(x_);
+  }
+
+  void line(int x0, int y0, int x1, int y1, int index) {
+    const Hpen pen = create_pen(PS_SOLID, 1, palette_index(index));
+    const Hgdiobj old = select_object(dc_, pen);
+    move_to(dc_, x0, y0);
+    line_to(dc_, x1, y1);
+    select_object(dc_, old);
+    delete_object(pen);
+  }
+
+  // Lets the backend present, then compares the whole X screen with the
+  // display converted whole.
+  void expect_screen_shows_display(const char* step) {
+    SCOPED_TRACE(step);
+    backend().present();
+    backend().wait(backend().now_us() + 100'000);
+    ASSERT_FALSE(display().dirty());
+    const plat::Display& d = display();
+    std::vector<std::uint32_t> want(std::size_t(d.width()) * d.height());
+    d.to_xrgb(want.data(), d.width());
+    const Window root = DefaultRootWindow(x_);
+    XImage* image = XGetImage(x_, root, 0, 0, unsigned(d.width()), unsigned(d.height()), AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    int wrong = 0;
+    int first_x = -1, first_y = -1;
+    for (int y = 0; y < d.height(); ++y)
+      for (int x = 0; x < d.width(); ++x)
+        if ((XGetPixel(image, x, y) & 0xFFFFFF) != want[std::size_t(y) * d.width() + x] && wrong++ == 0) {
+          first_x = x;
+          first_y = y;
+        }
+    XDestroyImage(image);
+    EXPECT_EQ(wrong, 0) << "first at " << first_x << "," << first_y;
+  }
+
+  ::Display* x_ = nullptr;
+  Hdc dc_ = 0;
+};
+
+TEST_F(PresentReadbackTest, TheServerShowsTheDisplayAfterEveryChange) {
+  const int w = display().width();
+  const int h = display().height();
+  ASSERT_GT(w, 100);
+  std::vector<PaletteEntry> ramp(236);
+  for (int i = 0; i < 236; ++i)
+    ramp[i] = PaletteEntry{std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i * 7), PC_RESERVED};
+  const Hpalette pal = create_palette(ramp.data(), 236);
+  const Hpalette def = select_palette(dc_, pal, false);
+  realize_palette(dc_);
+  for (int i = 0; i < 40; ++i) line(i * 7 % w, 0, w - 1 - i * 3, h - 1, 10 + i);
+  expect_screen_shows_display("first picture");
+
+  line(5, 5, 6, 5, 100);
+  line(w - 1, 0, 0, h / 2, 101);
+  line(w / 2, h / 3, w / 2, h / 3 + 20, 102);
+  expect_screen_shows_display("drawn in a few places");
+
+  std::vector<PaletteEntry> turned(ramp.begin() + 5, ramp.begin() + 45);
+  for (PaletteEntry& e : turned) e.red = std::uint8_t(255 - e.red);
+  animate_palette(pal, 0, unsigned(turned.size()), turned.data());
+  expect_screen_shows_display("palette changed");
+
+  line(0, h - 1, w - 1, h - 1, 30);
+  line(w - 3, 2, w - 3, h - 3, 31);
+  Rect box{20, 20, 60, 40};
+  fill_rect(dc_, box, Hbrush(get_stock_object(WHITE_BRUSH)));
+  expect_screen_shows_display("drawn again");
+
+  // Uncovering the window shows the same picture again, with nothing drawn.
+  const Window root = DefaultRootWindow(x_);
+  XSetWindowAttributes attrs;
+  attrs.override_redirect = True;
+  attrs.background_pixel = WhitePixel(x_, DefaultScreen(x_));
+  const Window cover = XCreateWindow(x_, root, 0, 0, unsigned(w), unsigned(h), 0, CopyFromParent, InputOutput,
+                                     CopyFromParent, CWOverrideRedirect | CWBackPixel, &attrs);
+  XMapRaised(x_, cover);
+  XSync(x_, False);
+  XDestroyWindow(x_, cover);
+  XSync(x_, False);
+  backend().wait(backend().now_us() + 100'000);
+  expect_screen_shows_display("uncovered");
+
+  select_palette(dc_, def, false);
+  delete_object(pal);
+}
+
+}  // namespace
