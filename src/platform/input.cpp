@@ -74,7 +74,7 @@ void post_mouse(std::uint16_t message, Point screen) {
 }  // namespace
 
 namespace internal {
-bool key_held(std::uint16_t vk) { return held(vk); }
+bool key_held(std::uint16_t vk) { return user_internal::key_seen_down(vk); }
 }  // namespace internal
 
 void input_key(std::uint16_t vk, bool down, char32_t ch) {

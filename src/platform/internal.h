@@ -21,7 +21,8 @@ void windows_in_front(Hwnd hwnd, std::vector<Rect>* out);
 void visible_top_levels(std::vector<Hwnd>* out);
 const char* class_name_of(Hwnd hwnd);
 
-// Keyboard (input.cpp): the key is held down.
+// Keyboard (input.cpp): the key was held down as of the key messages taken
+// from the queue.
 bool key_held(std::uint16_t vk);
 
 // Dialogs (dialog.cpp): a message box drawn by the dialog manager, modal over

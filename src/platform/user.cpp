@@ -4,6 +4,7 @@
 #include "platform/user.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cctype>
 #include <deque>
@@ -93,6 +94,9 @@ struct User {
   Point seen_pos;    // as of the last mouse message taken
   Hdc erase_dc = 0;  // the full handle behind WM_ERASEBKGND's 16-bit wparam
   Hwnd capture = 0;  // takes the mouse wherever it is
+  // The keys held as of the key messages taken from the queue, which may be
+  // behind the keyboard itself: Shift+Tab is read as it was typed.
+  std::array<bool, 256> seen_keys{};
 };
 
 User& user() {
@@ -177,6 +181,11 @@ Point input_position() {
   return u.input_pos;
 }
 
+void note_key(const Msg& m) {
+  if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) user().seen_keys[m.wparam & 0xFF] = true;
+  if (m.message == WM_KEYUP || m.message == WM_SYSKEYUP) user().seen_keys[m.wparam & 0xFF] = false;
+}
+
 Point current_cursor() { return mouse_queued() ? user().seen_pos : input_position(); }
 
 Point on_screen(int x, int y) {
@@ -228,6 +237,7 @@ bool take(Msg* out, Hwnd filter, std::uint16_t min, std::uint16_t max, bool remo
       if (out) *out = *it;
       if (remove) {
         if (is_mouse(it->message)) u.seen_pos = it->pt;
+        if (it->to_focus) note_key(*it);
         u.queue.erase(it);
       }
       return true;
@@ -976,6 +986,8 @@ Point move_cursor(int x, int y) {
 }
 
 Point cursor_input_position() { return input_position(); }
+
+bool key_seen_down(std::uint16_t vk) { return user().seen_keys[vk & 0xFF]; }
 
 }  // namespace user_internal
 

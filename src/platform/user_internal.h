@@ -25,5 +25,7 @@ Hwnd window_at(Point screen, Point* client);
 Point move_cursor(int x, int y);
 // The latest position, ahead of the messages still waiting.
 Point cursor_input_position();
+// The key was down as of the key messages the program has taken.
+bool key_seen_down(std::uint16_t vk);
 
 }  // namespace plat::user_internal
