@@ -277,6 +277,11 @@ class SdlBackend final : public Backend {
       options.spec.height = height;
     }
 
+    // SDL ends a wait for events by sending an X event to its newest window,
+    // and X hands such an event to the window's maker: for a window handed
+    // over that is xscreensaver, so a request to end would wait for the next
+    // frame. A hidden window of our own takes those events.
+    if (foreign_) wake_window_ = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
     wake_event_ = SDL_RegisterEvents(1);
     return wake_event_ != Uint32(-1) && watcher_.start(wake_event_);
   }
@@ -353,6 +358,9 @@ class SdlBackend final : public Backend {
   void shutdown() override {
     presenter_.destroy();
     watcher_.stop();
+    // Only once the watcher, which may be waking us through it, is gone.
+    if (wake_window_) SDL_DestroyWindow(wake_window_);
+    wake_window_ = nullptr;
     if (sdl_up_) SDL_Quit();
     sdl_up_ = false;
   }
@@ -519,6 +527,7 @@ class SdlBackend final : public Backend {
   bool active_ = false;
   bool focus_lost_ = false;
   bool foreign_ = false;
+  SDL_Window* wake_window_ = nullptr;
   bool fed_input_ = false;
   std::uint64_t last_poll_us_ = 0;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
