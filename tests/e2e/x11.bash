@@ -35,14 +35,17 @@ screen_w=320
 screen_h=240
 
 # Starts Xvfb on a free display with a white root, so that anything the
-# program draws over it shows. The test fails when there is no X server.
+# program draws over it shows; with $1 X screens (1 unless given), each
+# screen_w x screen_h. The test fails when there is no X server.
 # -noreset: a server that resets when its last client leaves (xdotool, say)
 # refuses the connections made meanwhile.
 start_x() {
   command -v Xvfb >/dev/null || fail "Xvfb is not installed (package xvfb)"
   command -v xdotool >/dev/null || fail "xdotool is not installed (package xdotool)"
   command -v xwd >/dev/null || fail "xwd is not installed (package x11-apps)"
-  Xvfb -displayfd 3 -screen 0 "${screen_w}x${screen_h}x24" -wr -noreset -nolisten tcp \
+  local screens=() n
+  for ((n = 0; n < ${1:-1}; n++)); do screens+=(-screen "$n" "${screen_w}x${screen_h}x24"); done
+  Xvfb -displayfd 3 "${screens[@]}" -wr -noreset -nolisten tcp \
     3>"$work/display" 2>"$work/xvfb.log" &
   xvfb_pid=$!
   for _ in $(seq 100); do
@@ -122,4 +125,24 @@ white_samples() {
     done
   done
   echo "$white"
+}
+
+# Reads X screen $1 (0 unless given) through xwd and prints "DRAWN COLOURS":
+# how many pixels are neither black nor white, and how many colours those
+# pixels have.
+drawn_pixels() {
+  local shot="$work/shot$${1:-0}.xwd"
+  DISPLAY="${DISPLAY%.*}.${1:-0}" xwd -root -silent >"$shot" || fail "xwd could not read screen ${1:-0}"
+  read -r header_size _ format _ width height _ byte_order _ _ _ bpp bpl _ _ _ _ _ _ ncolors \
+    < <(od -An -v -tu4 --endian=big -N 80 "$shot" | tr -s ' \n' ' ')
+  [ "$format" = 2 ] && [ "$bpp" = 32 ] || fail "xwd wrote format $format at $bpp bits a pixel"
+  # Each pixel as one little-endian word: the colour is its low three bytes
+  # when xwd wrote the least significant byte first, else its high three.
+  od -An -v -tx4 --endian=little -j $((header_size + ncolors * 12)) -N $((bpl * height)) "$shot" |
+    awk -v order="$byte_order" '{
+      for (i = 1; i <= NF; i++) {
+        c = order == 0 ? substr($i, 3, 6) : substr($i, 1, 6)
+        if (c != "000000" && c != "ffffff") { drawn++; seen[c] = 1 }
+      }
+    } END { n = 0; for (c in seen) n++; print drawn + 0, n }'
 }
