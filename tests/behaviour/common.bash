@@ -12,3 +12,37 @@ headless_home() {
   export XDG_CONFIG_HOME="$work/config" ORVALE_INI="$work/control.ini"
   unset XSCREENSAVER_WINDOW KR DISPLAY WAYLAND_DISPLAY
 }
+
+# The stored form of a password under the built-in key: each byte XOR the
+# key's byte as two hex digits and a blank, then the sum of the bytes
+# modulo 256.
+scramble() {
+  local key='Orv@le#1062' text=$1 out="" sum=0 i c k
+  for ((i = 0; i < ${#text}; i++)); do
+    printf -v c '%d' "'${text:i:1}"
+    printf -v k '%d' "'${key:i%${#key}:1}"
+    printf -v out '%s%02x ' "$out" $((c ^ k))
+    sum=$(((sum + c) % 256))
+  done
+  printf '%s%02x' "$out" "$sum"
+}
+
+# reserved_only PNG X Y W H: the area holds nothing but the 20 reserved
+# colours, and the dialogs' face and caption among them.
+reserved_only() {
+  local colours c
+  colours=$(python3 "$(dirname "${BASH_SOURCE[0]}")/png_colours.py" "$@" | grep -v '^i:')
+  for c in $colours; do
+    case $c in
+      000000 | 800000 | 008000 | 808000 | 000080 | 800080 | 008080 | c0c0c0 | c0dcc0 | a6caf0 | \
+        fffbf0 | a0a0a4 | 808080 | ff0000 | 00ff00 | ffff00 | 0000ff | ff00ff | 00ffff | ffffff) ;;
+      *) echo "colour $c is not a reserved one" >&2; return 1 ;;
+    esac
+  done
+  grep -qx c0c0c0 <<<"$colours" || { echo "no dialog face in the area" >&2; return 1; }
+}
+
+# dialog_absent PNG X Y W H: no dialog face or caption colour in the area.
+dialog_absent() {
+  ! python3 "$(dirname "${BASH_SOURCE[0]}")/png_colours.py" "$@" | grep -qx -e c0c0c0 -e 000080
+}
