@@ -12,9 +12,9 @@ namespace plat {
 
 class DirtyTiles {
  public:
-  // Wide tiles keep the rows converted together long; short ones keep a
-  // steep line from dragging in much around it.
-  static constexpr int tile_width = 32;
+  // Measured on minutes of saving: smaller tiles convert fewer pixels but
+  // send the X server more rectangles; 16 x 16 keeps both low.
+  static constexpr int tile_width = 16;
   static constexpr int tile_height = 16;
 
   // A screen of that size, wholly marked.
