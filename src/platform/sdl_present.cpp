@@ -54,6 +54,13 @@ bool ask_fullscreen_before_mapping(SDL_Window* window, bool topmost) {
   return true;
 }
 
+// Drivers that show nothing have no desktop to cover: their windows keep
+// the size of the monitors they were given.
+bool offscreen_driver() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
+}
+
 }  // namespace
 
 void SdlPresenter::set_monitors(const std::vector<Rect>& monitors, MonitorLayout layout, int refresh_hz) {
@@ -112,7 +119,7 @@ SDL_Window* SdlPresenter::make_window(const Rect& monitor) {
   if (!window) return nullptr;
   const bool asked = ask_fullscreen_before_mapping(window, topmost_);
   SDL_ShowWindow(window);
-  if (!asked) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (!asked && !offscreen_driver()) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
   return window;
 }
 

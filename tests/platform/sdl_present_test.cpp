@@ -163,14 +163,14 @@ TEST_F(SdlPresentTest, PointerPositionsComeBackToDisplayPixels) {
     const Point points[4] = {presenter_.to_display(id, 0, 0), presenter_.to_display(id, ww - 1, wh - 1),
                              presenter_.desktop_to_display(m.left, m.top),
                              presenter_.desktop_to_display(m.right - 1, m.bottom - 1)};
+    ASSERT_EQ(ww, m.right - m.left);
+    ASSERT_EQ(wh, m.bottom - m.top);
     for (int i = 0; i < 4; i += 2) {
-      // The window is larger than its monitor on this driver; the
-      // monitor's last pixel stands for the last `step` of the display.
-      const int last = i == 0 ? 1 : c.step;
+      // The monitor's last pixel stands for the last `step` of the display.
       EXPECT_EQ(points[i].x, c.want.left) << i;
       EXPECT_EQ(points[i].y, c.want.top) << i;
-      EXPECT_EQ(points[i + 1].x, c.want.right - last) << i;
-      EXPECT_EQ(points[i + 1].y, c.want.bottom - last) << i;
+      EXPECT_EQ(points[i + 1].x, c.want.right - c.step) << i;
+      EXPECT_EQ(points[i + 1].y, c.want.bottom - c.step) << i;
     }
   }
   // A window that is not ours: the display as it is, kept on it.
