@@ -1,0 +1,127 @@
+// Presenting a frame into a window surface (SDL's dummy video driver, so
+// without the X server's copy): a typical frame, a few lines on a busy
+// picture, and a frame whose palette changed, at full HD and 4K, with the
+// bytes converted per frame. Also the bare conversion of palette indexes.
+#include <SDL2/SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/display.h"
+#include "platform/gdi.h"
+#include "platform/sdl_present.h"
+
+namespace {
+
+// A window of the display's size showing the display, on a picture of lines
+// in every colour.
+class Screen {
+ public:
+  Screen(int w, int h) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_Init(SDL_INIT_VIDEO);
+    plat::display().reset({w, h, 8});
+    presenter.set_monitors({plat::Rect{0, 0, w, h}}, plat::MonitorLayout::each, 60);
+    std::vector<plat::PaletteEntry> ramp(236);
+    for (int i = 0; i < 236; ++i) ramp[i] = {std::uint8_t(i), std::uint8_t(i * 3), std::uint8_t(255 - i), 0};
+    plat::display().set_system_entries(10, 236, ramp.data());
+    dc = plat::get_dc(0);
+    for (int i = 0; i < 2000; ++i) line(i % 236 + 10);
+    presenter.request();
+    show();
+  }
+  ~Screen() {
+    plat::release_dc(0, dc);
+    presenter.destroy();
+    SDL_Quit();
+  }
+
+  // A line of about a quarter of the screen's height, somewhere.
+  void line(int index) {
+    const plat::Display& d = plat::display();
+    seed = seed * 1103515245u + 12345u;
+    const int x = int((seed >> 8) % std::uint32_t(d.width()));
+    const int y = int((seed >> 4) % std::uint32_t(d.height()));
+    const plat::Hpen pen = plat::create_pen(plat::PS_SOLID, 1, plat::palette_index(index));
+    const plat::Hgdiobj old = plat::select_object(dc, pen);
+    plat::move_to(dc, x, y);
+    plat::line_to(dc, x + d.height() / 5, y + d.height() / 7 - int(seed % 3) * d.height() / 7);
+    plat::select_object(dc, old);
+    plat::delete_object(pen);
+  }
+
+  // The bytes the next present converts.
+  std::int64_t pending_bytes() {
+    plat::display().changes().rects(&rects);
+    std::int64_t n = 0;
+    for (const plat::Rect& r : rects) n += std::int64_t(r.right - r.left) * (r.bottom - r.top) * 4;
+    return n;
+  }
+
+  void show() {
+    now += 1'000'000;
+    presenter.present_if_due(now);
+  }
+
+  plat::SdlPresenter presenter;
+  plat::Hdc dc = 0;
+  std::vector<plat::Rect> rects;
+  std::uint64_t now = 0;
+  std::uint32_t seed = 99;
+};
+
+// 16 lines, about 0.4 % of the pixels of a full-HD screen.
+void BM_PresentTypicalFrame(benchmark::State& state) {
+  Screen s(int(state.range(0)), int(state.range(1)));
+  std::int64_t bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int i = 0; i < 16; ++i) s.line(10 + i * 13);
+    bytes += s.pending_bytes();
+    state.ResumeTiming();
+    s.show();
+  }
+  state.counters["converted_bytes_per_frame"] = double(bytes) / double(state.iterations());
+  state.counters["screen_bytes"] = double(state.range(0)) * double(state.range(1)) * 4;
+}
+BENCHMARK(BM_PresentTypicalFrame)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
+
+// Colour cycling: every free entry a new colour, nothing drawn.
+void BM_PresentPaletteFrame(benchmark::State& state) {
+  Screen s(int(state.range(0)), int(state.range(1)));
+  std::vector<plat::PaletteEntry> ramp(236);
+  std::int64_t bytes = 0;
+  int shift = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ++shift;
+    for (int i = 0; i < 236; ++i) ramp[i] = {std::uint8_t(i + shift), std::uint8_t(i * 3 + shift), 9, 0};
+    plat::display().set_system_entries(10, 236, ramp.data());
+    bytes += s.pending_bytes();
+    state.ResumeTiming();
+    s.show();
+  }
+  state.counters["converted_bytes_per_frame"] = double(bytes) / double(state.iterations());
+}
+BENCHMARK(BM_PresentPaletteFrame)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
+
+// The conversion alone, on a row of every index in turn.
+void BM_ConvertIndexes(benchmark::State& state) {
+  std::vector<std::uint8_t> src(std::size_t(state.range(0)));
+  for (std::size_t i = 0; i < src.size(); ++i) src[i] = std::uint8_t(i * 37);
+  std::vector<std::uint32_t> out(src.size());
+  std::uint32_t table[256];
+  for (int i = 0; i < 256; ++i) table[i] = std::uint32_t(i) * 0x010101u;
+  for (auto _ : state) {
+    plat::convert_indexes(src.data(), src.size(), table, out.data());
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * state.range(0) * 4);
+}
+BENCHMARK(BM_ConvertIndexes)->Arg(1920)->Arg(1920 * 1080);
+
+}  // namespace
