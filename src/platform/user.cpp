@@ -871,6 +871,8 @@ int get_system_metrics(int index) {
 
 void message_beep(unsigned) { backend().beep(); }
 
+void show_screen() { backend().present(); }
+
 // Message boxes and dialogs.
 
 int message_box(Hwnd owner, const char* text, const char* caption, unsigned flags) {

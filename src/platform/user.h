@@ -92,6 +92,10 @@ bool get_cursor_pos(Point* out);
 bool set_cursor_pos(int x, int y);  // moves it without a message
 int get_system_metrics(int index);
 void message_beep(unsigned type);
+// The screen as it stands (black before anything is drawn) is shown at the
+// next look for messages, before the first paint, so that input reaches the
+// program during a long start-up.
+void show_screen();
 
 // Resources, from the table the program installs at start.
 struct StringResource {

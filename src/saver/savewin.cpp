@@ -143,6 +143,9 @@ SaveWin::SaveWin() : MenuWin(saver_class_name) {
 
   screen.create_palette();
 
+  // The searches below end on input, which only comes to a window that is
+  // on the screen.
+  plat::show_screen();
   if (const char* burn = has_option(opt::burn)) draw_until(option_value(burn));
 
   next_saver();
