@@ -26,6 +26,9 @@ class Backend {
   virtual void beep() {}
   virtual void set_cursor_visible(bool) {}
   virtual void set_topmost(bool) {}
+  // While on, the window holds the screen: nothing but our own input
+  // reaches the desktop, and whatever takes the window away is undone.
+  virtual void set_lock_mode(bool) {}
   // A message box the user closes with OK; headless: "caption: text" on
   // standard error.
   virtual int message_box(const char* caption, const char* text, unsigned flags) = 0;

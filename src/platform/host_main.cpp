@@ -301,6 +301,11 @@ int main(int argc, char** argv) {
       return no_display_exit_code;
     }
     backend = plat::make_sdl_backend(args.sdl);
+    // A window id that names no window is a mistake on the command line.
+    if (!backend && args.sdl.no_window) {
+      std::fprintf(stderr, "orvale: %s\n", args.sdl.error.c_str());
+      return usage_exit_code;
+    }
     if (!backend) {
       const char* name = is_set("DISPLAY") ? std::getenv("DISPLAY") : std::getenv("WAYLAND_DISPLAY");
       std::fprintf(stderr, "orvale: cannot open the display %s: %s\n", shown(name ? name : "").c_str(),

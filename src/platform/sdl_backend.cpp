@@ -12,12 +12,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/input.h"
 #include "platform/sdl_present.h"
 #include "platform/types.h"
+#include "platform/x11_guard.h"
 
 namespace plat {
 
@@ -171,6 +173,7 @@ class SignalWatcher {
   }
 
   bool requested() const { return requested_; }
+  const std::atomic<bool>* request_flag() const { return &requested_; }
 
  private:
   void run() {
@@ -248,6 +251,11 @@ class SdlBackend final : public Backend {
       SDL_SetError("only the %s video driver is available", driver);
       return false;
     }
+    x11_ = driver && std::strcmp(driver, "x11") == 0;
+    if (x11_) {
+      x11_install_handlers();
+      x11_set_end_requested(watcher_.request_flag());
+    }
 
     SDL_DisplayMode mode{};
     if (SDL_GetDesktopDisplayMode(0, &mode) != 0 || mode.w <= 0 || mode.h <= 0) return false;
@@ -264,7 +272,7 @@ class SdlBackend final : public Backend {
     int width = 0;
     int height = 0;
     if (foreign_) {
-      if (!presenter_.adopt(options.foreign_window)) return false;
+      if (!adopt(options)) return false;
       presenter_.window_size(&width, &height);
       if (width <= 0 || height <= 0) return false;
       width = std::min(width, Display::max_side);
@@ -297,17 +305,18 @@ class SdlBackend final : public Backend {
       drain(nullptr);
       end_if_asked();
     }
-    presenter_.present_if_due(now);
+    show(now);
   }
 
   void wait(std::uint64_t until_us) override {
     for (;;) {
       end_if_asked();
       std::uint64_t now = now_us();
-      presenter_.present_if_due(now);
+      show(now);
       if (now >= until_us) return;
       std::uint64_t deadline = until_us;
       if (presenter_.pending()) deadline = std::min(deadline, presenter_.next_present_us());
+      if (guard_.holding()) deadline = std::min(deadline, now + X11Guard::check_period_us);
       std::uint64_t span_ms = (deadline > now ? deadline - now + 999 : 1000) / 1000;
       int timeout_ms = int(std::clamp<std::uint64_t>(span_ms, 1, 1u << 30));
       SDL_Event event;
@@ -333,6 +342,10 @@ class SdlBackend final : public Backend {
 
   void set_topmost(bool on) override { presenter_.set_topmost(on); }
 
+  void set_lock_mode(bool on) override {
+    if (x11_ && !foreign_) guard_.set_hold(on);
+  }
+
   int message_box(const char* caption, const char* text, unsigned flags) override {
     caption = caption ? caption : "";
     text = text ? text : "";
@@ -347,15 +360,20 @@ class SdlBackend final : public Backend {
       default:
         break;
     }
+    // The box is a window of its own, which the grabs of a held screen
+    // would keep from its input.
+    guard_.suspend();
     if (!sdl_up_ || SDL_ShowSimpleMessageBox(kind, caption, text, presenter_.owner()) != 0) {
       std::fprintf(stderr, "%s: %s\n", caption, text);
     }
+    guard_.resume();
     // The box had the input meanwhile; what the platform believes is held
     // down has been let go.
     return IDOK;
   }
 
   void shutdown() override {
+    guard_.watch({}, false);
     presenter_.destroy();
     watcher_.stop();
     // Only once the watcher, which may be waking us through it, is gone.
@@ -377,6 +395,43 @@ class SdlBackend final : public Backend {
   }
 
  private:
+  // A window id handed over is looked up first: SDL would take a wrong one
+  // for a window of its own and fail on it later.
+  bool adopt(SdlOptions& options) {
+    std::uint64_t id = options.foreign_window;
+    std::string display;
+    if (x11_ && id != 0 && !x11_window_exists(id, &display)) {
+      SDL_SetError("no X window 0x%llx on display %s", static_cast<unsigned long long>(id), display.c_str());
+      options.no_window = true;
+      return false;
+    }
+    if (!presenter_.adopt(id)) return false;
+    guard_.watch({presenter_.window_of(0)}, true);
+    return true;
+  }
+
+  // Presents when due; a window of our own made meanwhile comes under
+  // watch, and one destroyed from outside while the screen is held is made
+  // again at the next present.
+  void show(std::uint64_t now) {
+    if (!x11_) {
+      presenter_.present_if_due(now);
+      return;
+    }
+    if (guard_.lost()) {
+      guard_.forget_lost();
+      presenter_.destroy();
+      presenter_.request();
+    }
+    presenter_.present_if_due(now);
+    if (!foreign_) {
+      windows_.clear();
+      for (std::size_t i = 0; SDL_Window* window = presenter_.window_of(i); ++i) windows_.push_back(window);
+      if (windows_ != guard_.windows()) guard_.watch(windows_, false);
+    }
+    guard_.check(now);
+  }
+
   void end_if_asked() {
     if (!watcher_.requested()) return;
     shutdown();
@@ -400,6 +455,7 @@ class SdlBackend final : public Backend {
   }
 
   void handle(const SDL_Event& event) {
+    guard_.handle(event);
     if (event.type == SDL_TEXTINPUT) {
       if (!foreign_) text(event.text.text);
       return;
@@ -528,6 +584,9 @@ class SdlBackend final : public Backend {
   bool focus_lost_ = false;
   bool foreign_ = false;
   SDL_Window* wake_window_ = nullptr;
+  bool x11_ = false;
+  X11Guard guard_;
+  std::vector<SDL_Window*> windows_;  // kept to spare an allocation a look
   bool fed_input_ = false;
   std::uint64_t last_poll_us_ = 0;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();

@@ -23,6 +23,8 @@ struct SdlOptions {
   DisplaySpec spec{0, 0, 8};
   // Why no backend could be made.
   std::string error;
+  // The window to draw into does not exist.
+  bool no_window = false;
 };
 
 // Null when no display can be opened. On success `spec` holds the size the

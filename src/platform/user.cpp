@@ -873,6 +873,8 @@ void message_beep(unsigned) { backend().beep(); }
 
 void show_screen() { backend().present(); }
 
+void set_lock_mode(bool on) { backend().set_lock_mode(on); }
+
 // Message boxes and dialogs.
 
 int message_box(Hwnd owner, const char* text, const char* caption, unsigned flags) {

@@ -96,6 +96,10 @@ void message_beep(unsigned type);
 // next look for messages, before the first paint, so that input reaches the
 // program during a long start-up.
 void show_screen();
+// While on, the saver's screen cannot be left by any other way than the
+// saver's own (a password is set): no other program gets the keyboard or
+// the pointer, and the window cannot be covered, moved or closed.
+void set_lock_mode(bool on);
 
 // Resources, from the table the program installs at start.
 struct StringResource {

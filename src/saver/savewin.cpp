@@ -175,6 +175,8 @@ void SaveWin::read_options() {
   // The prompt lowers what is typed; a stored text with capitals (written by
   // hand) would otherwise never match and the saver could not be left.
   password.lower();
+  // With a password nothing but the password may end the saver.
+  plat::set_lock_mode(password.text()[0] != '\0');
 }
 
 void SaveWin::set_top(int flag) {

@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# With a password the saver holds the screen under a window manager: the
+# window manager's keys (switching windows and desktops, showing the desktop)
+# and other X clients (unmapping, moving, resizing, destroying the window,
+# mapping a window over it) leave the saver on top and running, and only the
+# password ends it. Without a password a long "-b" search still ends on a key.
+orvale=$1
+source "$(dirname "$0")/x11.bash"
+
+command -v openbox >/dev/null || fail "openbox is not installed (package openbox)"
+command -v xclock >/dev/null || fail "xclock is not installed (package x11-apps)"
+
+start_x
+openbox >"$work/openbox.log" 2>&1 &
+wm_pid=$!
+trap 'kill "$wm_pid" 2>/dev/null; cleanup' EXIT
+for _ in $(seq 100); do
+  [ "$(xdotool get_num_desktops 2>/dev/null)" -gt 1 ] 2>/dev/null && break
+  sleep 0.1
+done
+[ "$(xdotool get_num_desktops 2>/dev/null)" -gt 1 ] 2>/dev/null ||
+  fail "openbox did not start: $(cat "$work/openbox.log")"
+
+# "pw", scrambled as the settings store it. The mouse wakes nothing: a
+# window put back under a resting pointer would count as a jump of it.
+printf '[Screen Saver.Orvale]\npassword=3f 05 e7\nignore mouse=yes\n' >"$ORVALE_INI"
+
+# The saver's window, once one is on the screen again; fails after 3 s.
+shown_window() {
+  local id
+  for _ in $(seq 30); do
+    id=$(xdotool search --onlyvisible --name "Orvale ScreenSaver" 2>/dev/null | head -n1)
+    [ -n "$id" ] && echo "$id" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# The saver still runs, covers the whole screen and nothing shows over it.
+# $1 names what was just done to it.
+holds() {
+  local id w h x y white
+  kill -0 "$app_pid" 2>/dev/null || fail "$1 ended the saver; stderr: $(cat "$work/err.log")"
+  id=$(shown_window) || fail "after $1 the saver's window is not on the screen"
+  for _ in $(seq 30); do
+    read -r w h x y < <(window_geometry "$id")
+    white=$(white_samples) || exit 1
+    [ "$w $h $x $y $white" = "$screen_w $screen_h 0 0 0" ] && return 0
+    sleep 0.1
+  done
+  fail "after $1 the window is ${w}x${h} at $x,$y and $white of 81 sample points show the root or another window"
+}
+
+start_app /s
+id=$(wait_window) || exit 1
+holds "the start"
+
+# Keys wake the saver into its password prompt, which sits over the picture;
+# Esc (Cancel) takes it away before the screen is looked at.
+while read -r wakes what; do
+  [ -z "$what" ] && continue
+  id=$(shown_window) || fail "no window before $what"
+  # shellcheck disable=SC2086
+  xdotool ${what//WINDOW/$id}
+  sleep 0.5
+  if [ "$wakes" = yes ]; then
+    kill -0 "$app_pid" 2>/dev/null || fail "'$what' ended the saver; stderr: $(cat "$work/err.log")"
+    xdotool key Escape
+    sleep 0.3
+  fi
+  holds "'$what'"
+done <<'ATTACKS'
+yes key alt+Tab
+yes key ctrl+alt+Right
+yes key super+d
+yes key alt+Escape
+no  set_desktop 1
+no  windowunmap WINDOW
+no  windowmove WINDOW 40 30
+no  windowsize WINDOW 100 80
+no  windowminimize WINDOW
+no  windowclose WINDOW
+no  windowclose WINDOW
+ATTACKS
+xdotool set_desktop 0
+
+# A window mapped later, over the saver, goes under it again.
+xclock -geometry "${screen_w}x${screen_h}+0+0" -bg white &
+clock_pid=$!
+sleep 1
+holds "a window mapped over it"
+kill "$clock_pid"
+
+# Neither keys nor a wrong password end it.
+xdotool key Return
+sleep 0.3
+xdotool key Return
+sleep 0.3
+xdotool key space
+sleep 0.3
+xdotool type wrong
+xdotool key Return
+sleep 0.5
+holds "a wrong password"
+xdotool key space
+sleep 0.3
+xdotool type pw
+xdotool key Return
+wait_exit 5
+[ "$app_rc" = 0 ] || fail "the password ended it with exit code $app_rc; stderr: $(cat "$work/err.log")"
+
+# Without a password a search for a value that takes long shows the black
+# window first, and a key ends the search and the saver.
+rm -f "$ORVALE_INI"
+start_app /s -b123
+wait_window >/dev/null || exit 1
+sleep 0.5
+kill -0 "$app_pid" 2>/dev/null || fail "-b123 ended by itself"
+xdotool key space
+wait_exit 2
+[ "$app_rc" = 0 ] || fail "a key during -b gave exit code $app_rc; stderr: $(cat "$work/err.log")"
+echo "PASS"
