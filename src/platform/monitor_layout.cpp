@@ -30,6 +30,18 @@ bool parse_monitor_layout(const char* text, MonitorLayout* out) {
   return true;
 }
 
+std::vector<Rect> distinct_monitors(const std::vector<Rect>& monitors) {
+  std::vector<Rect> out;
+  for (const Rect& m : monitors) {
+    if (m.right <= m.left || m.bottom <= m.top) continue;
+    bool overlaps = false;
+    for (const Rect& o : out)
+      overlaps = overlaps || (m.left < o.right && o.left < m.right && m.top < o.bottom && o.top < m.bottom);
+    if (!overlaps) out.push_back(m);
+  }
+  return out;
+}
+
 LayoutPlan plan_layout(const std::vector<Rect>& monitors, std::size_t primary, MonitorLayout layout,
                        int display_width, int display_height, int max_side) {
   LayoutPlan plan;

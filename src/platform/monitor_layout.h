@@ -29,6 +29,11 @@ struct LayoutPlan {
   std::vector<Rect> sources;
 };
 
+// The monitors worth a window of their own: one that overlaps an earlier
+// one (a mirrored output, or a second X screen that SDL places at the same
+// spot) adds nothing that can be shown, and is left out.
+std::vector<Rect> distinct_monitors(const std::vector<Rect>& monitors);
+
 // `monitors` in desktop pixels; `primary` indexes it. A display size of 0
 // takes the size the layout needs, at most `max_side` a side; another size is
 // kept, and a span then shares it out in proportion.

@@ -266,7 +266,7 @@ class SdlBackend final : public Backend {
       if (SDL_GetDisplayBounds(i, &b) != 0 && i > 0) continue;
       monitors.push_back(Rect{b.x, b.y, b.x + b.w, b.y + b.h});
     }
-    presenter_.set_monitors(monitors, options.layout, mode.refresh_rate);
+    presenter_.set_monitors(distinct_monitors(monitors), options.layout, mode.refresh_rate);
 
     foreign_ = options.foreign_window != 0 || options.root_window;
     int width = 0;

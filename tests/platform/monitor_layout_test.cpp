@@ -122,6 +122,17 @@ TEST(MonitorLayoutTest, EachLayoutGivesTheDisplayAndThePartsShown) {
   EXPECT_TRUE(plat::plan_layout({}, 0, each, 0, 0, max_side).sources.empty());
 }
 
+TEST(MonitorLayoutTest, OverlappingMonitorsGetNoWindowOfTheirOwn) {
+  const Rect a{0, 0, 1920, 1080};
+  const Rect beside{1920, 0, 3840, 1080};
+  const Rect mirrored{0, 0, 1920, 1080};
+  const Rect second_screen{0, 0, 400, 300};  // another X screen, placed at 0,0 too
+  const Rect empty{5, 5, 5, 9};
+  EXPECT_EQ(plat::distinct_monitors({a, beside}), (std::vector<Rect>{a, beside}));
+  EXPECT_EQ(plat::distinct_monitors({a, mirrored, beside, second_screen}), (std::vector<Rect>{a, beside}));
+  EXPECT_EQ(plat::distinct_monitors({empty, a}), (std::vector<Rect>{a}));
+}
+
 TEST(MonitorLayoutTest, FittingKeepsProportionsAndCentres) {
   struct Case {
     int w, h;
