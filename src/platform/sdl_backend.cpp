@@ -341,6 +341,7 @@ class SdlBackend final : public Backend {
   }
 
   void set_topmost(bool on) override { presenter_.set_topmost(on); }
+  void set_view(const Rect* area, const char* title) override { presenter_.set_area(area, title); }
 
   void set_lock_mode(bool on) override {
     if (x11_ && !foreign_) guard_.set_hold(on);

@@ -109,6 +109,31 @@ void SdlPresenter::set_topmost(bool on) {
   for (View& v : views_) SDL_SetWindowAlwaysOnTop(v.window, on ? SDL_TRUE : SDL_FALSE);
 }
 
+void SdlPresenter::set_area(const Rect* area, const char* title) {
+  if (foreign_) return;
+  const bool was = area_mode_;
+  if (!area) {
+    if (!was) return;
+    area_mode_ = false;
+    destroy();
+    frame_due_ = true;
+    return;
+  }
+  const bool resized = !was || width_of(*area) != width_of(area_) || height_of(*area) != height_of(area_);
+  area_mode_ = true;
+  area_ = *area;
+  area_title_ = title ? title : "";
+  if (!was) {
+    destroy();  // the monitors' windows give way to the dialog's own
+  } else if (!views_.empty()) {
+    SDL_SetWindowTitle(views_[0].window, area_title_.c_str());
+    if (resized) SDL_SetWindowSize(views_[0].window, width_of(area_), height_of(area_));
+    views_[0].source = area_;
+    views_[0].fresh = true;
+  }
+  frame_due_ = true;
+}
+
 SDL_Window* SdlPresenter::owner() const { return !foreign_ && !views_.empty() ? views_[0].window : nullptr; }
 
 SDL_Window* SdlPresenter::make_window(const Rect& monitor) {
@@ -125,6 +150,17 @@ SDL_Window* SdlPresenter::make_window(const Rect& monitor) {
 
 bool SdlPresenter::ensure_windows() {
   if (broken_) return false;
+  if (views_.empty() && area_mode_) {
+    // A desktop window of the area's size, where the window manager puts
+    // it, with a title bar and a close button.
+    views_.assign(1, View{});
+    views_[0].window =
+        SDL_CreateWindow(area_title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_of(area_),
+                         height_of(area_), SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!views_[0].window) return fail("window");
+    SDL_RaiseWindow(views_[0].window);
+    plan_sources();
+  }
   if (views_.empty()) {
     if (monitors_.empty()) return fail("window");
     views_.resize(monitors_.size());
@@ -147,6 +183,8 @@ void SdlPresenter::plan_sources() {
   const Rect whole{0, 0, screen.width(), screen.height()};
   if (foreign_) {
     views_[0].source = whole;
+  } else if (area_mode_) {
+    views_[0].source = intersect(area_, whole);
   } else {
     const LayoutPlan plan =
         plan_layout(monitors_, 0, layout_, screen.width(), screen.height(), Display::max_side);

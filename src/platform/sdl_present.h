@@ -8,6 +8,7 @@
 #include <SDL2/SDL.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/monitor_layout.h"
@@ -32,6 +33,10 @@ class SdlPresenter {
   // The adopted window's size in pixels; 0 x 0 without one.
   void window_size(int* width, int* height) const;
   void set_topmost(bool on);
+  // Shows only `area` of the display, in a decorated window of its size
+  // with the title (the dialogs of the configuration modes), or, for null,
+  // the display on the monitors again. A window handed over stays as it is.
+  void set_area(const Rect* area, const char* title);
 
   // The platform asked for the display to be shown.
   void request() { frame_due_ = true; }
@@ -96,6 +101,9 @@ class SdlPresenter {
   std::uint32_t table_[256] = {};
   bool foreign_ = false;
   bool topmost_ = false;
+  bool area_mode_ = false;  // one window showing area_
+  Rect area_;
+  std::string area_title_;
   bool broken_ = false;
   bool shown_ = false;
   bool frame_due_ = false;

@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# The dialogs on a real X server with a window manager: the configuration
+# shows the setup dialog in a desktop window of its own size, which the
+# keyboard drives and whose close button is Cancel; over a locked saver the
+# prompt is the only way out, whatever the window manager or the keyboard try.
+orvale=$1
+source "$(dirname "$0")/x11.bash"
+command -v openbox >/dev/null || fail "openbox is not installed (package openbox)"
+
+screen_w=1024
+screen_h=768
+start_x
+openbox >"$work/openbox.log" 2>&1 &
+wm_pid=$!
+trap 'kill $wm_pid 2>/dev/null; cleanup' EXIT
+for _ in $(seq 100); do
+  [ "$(xdotool get_num_desktops 2>/dev/null)" -gt 1 ] 2>/dev/null && break
+  sleep 0.1
+done
+[ "$(xdotool get_num_desktops 2>/dev/null)" -gt 1 ] 2>/dev/null ||
+  fail "openbox did not start: $(cat "$work/openbox.log")"
+
+# Waits until the window manager has taken the window in (and installed its
+# colours).
+managed() {
+  for _ in $(seq 50); do
+    xprop -id "$1" WM_STATE 2>/dev/null | grep -q Normal && return 0
+    sleep 0.1
+  done
+  fail "the window manager did not take window $1: $(cat "$work/openbox.log")"
+}
+
+# face_pixels NAME: pixels of the dialogs' face colour on the screen, which
+# nothing but a dialog shows on the white root.
+face_pixels() {
+  local shot="$work/$1.xwd"
+  xwd -root -silent >"$shot" || fail "xwd could not read the screen"
+  [ -n "${DIALOG_SHOTS:-}" ] && mkdir -p "$DIALOG_SHOTS" && cp "$shot" "$DIALOG_SHOTS/"
+  read -r header_size _ _ _ _ height _ byte_order _ _ _ _ bpl _ _ _ _ _ _ ncolors \
+    < <(od -An -v -tu4 --endian=big -N 80 "$shot" | tr -s ' \n' ' ')
+  od -An -v -tx4 --endian=little -j $((header_size + ncolors * 12)) -N $((bpl * height)) "$shot" |
+    awk -v order="$byte_order" '{
+      for (i = 1; i <= NF; i++) {
+        c = order == 0 ? substr($i, 3, 6) : substr($i, 1, 6)
+        if (c == "c0c0c0") face++
+      }
+    } END { print face + 0 }'
+}
+
+# The configuration: a titled window the size of the dialog, not the screen.
+start_app
+id=$(timeout 15 xdotool search --sync --name "Orvale ScreenSaver v1.0.6.2" | head -n1)
+[ -n "$id" ] || fail "no setup window; stderr: $(cat "$work/err.log")"
+managed "$id"
+sleep 0.5
+read -r w h _ _ < <(window_geometry "$id")
+[ "$w" -lt $((screen_w / 2)) ] && [ "$h" -lt $((screen_h / 2)) ] && [ "$w" -gt 200 ] ||
+  fail "the setup window is ${w}x${h} on a ${screen_w}x${screen_h} screen"
+sleep 1
+face=$(face_pixels setup)
+[ "$face" -gt $((w * h / 2)) ] || fail "the setup window shows $face dialog pixels of $((w * h))"
+# Its close button (here the window manager's Alt+F4) is Cancel.
+xdotool windowfocus --sync "$id"
+sleep 0.2
+xdotool key alt+F4
+wait_exit 5
+[ "$app_rc" = 0 ] || fail "closing the setup window: exit $app_rc; $(cat "$work/err.log")"
+
+# The keyboard: the options from the setup window, a box ticked, saved, OK.
+start_app
+id=$(timeout 15 xdotool search --sync --name "Orvale ScreenSaver v1.0.6.2" | head -n1)
+[ -n "$id" ] || fail "no setup window the second time"
+managed "$id"
+sleep 0.5
+xdotool windowfocus --sync "$id"
+xdotool key alt+p
+sleep 0.5
+[ -n "$(xdotool search --name 'Orvale ScreenSaver Version 1.0.6.2')" ] || fail "the options did not take the window's title"
+xdotool key alt+m
+sleep 0.2
+xdotool key Return
+sleep 0.5
+xdotool key Return
+wait_exit 5
+[ "$app_rc" = 0 ] || fail "the keyboard run: exit $app_rc; $(cat "$work/err.log")"
+grep -qx 'hide mouse=yes' "$ORVALE_INI" || fail "the options saved: $(cat "$ORVALE_INI" 2>/dev/null)"
+
+# A locked saver: the window manager's close, Alt+F4, Alt+Tab and a flood of
+# keys leave it running with the prompt up; only the password ends it.
+printf '[Screen Saver.Orvale]\npassword=3f 05 e7\n' >"$ORVALE_INI"  # "pw"
+start_app /s
+id=$(wait_window) || exit 1
+sleep 0.5
+xdotool key space
+sleep 0.5
+for attempt in "key alt+F4" "key alt+Tab" "key Escape" "type --delay 1 $(head -c 300 /dev/zero | tr '\0' 'z')" \
+  "key Return" "key ctrl+alt+Delete" "key super"; do
+  # shellcheck disable=SC2086
+  xdotool $attempt
+  sleep 0.3
+  kill -0 "$app_pid" 2>/dev/null || fail "'$attempt' ended a locked saver; $(cat "$work/err.log")"
+done
+# Whether the prompt is up or not, Backspace either opens it or empties its
+# field; then the password.
+for _ in $(seq 25); do xdotool key BackSpace; done
+sleep 0.3
+xdotool type pw
+xdotool key Return
+wait_exit 5
+[ "$app_rc" = 0 ] || fail "the password: exit $app_rc; $(cat "$work/err.log")"
+
+# A prompt that cannot be shown (no font) is Cancel: keys do not end it.
+ORVALE_FONT=/nonexistent.ttf start_app /s
+wait_window >/dev/null || exit 1
+sleep 0.5
+xdotool key space
+sleep 0.3
+xdotool type pw
+xdotool key Return
+sleep 0.5
+kill -0 "$app_pid" 2>/dev/null || fail "without a prompt a key ended a locked saver"
+kill -TERM "$app_pid"
+wait_exit 5
+echo "PASS"
