@@ -160,7 +160,6 @@ int answer(Request request) {
 struct HostArgs {
   std::string cmd_line;
   bool xscreensaver = false;
-  bool show_fps = false;
   plat::SdlOptions sdl;
 };
 
@@ -179,7 +178,7 @@ bool read_args(int argc, char** argv, HostArgs* out) {
       out->xscreensaver = true;
       ++i;
     } else if (is_xss_option(a, "-fps") || is_xss_option(a, "-no-fps")) {
-      out->show_fps = is_xss_option(a, "-fps");
+      out->sdl.show_fps = is_xss_option(a, "-fps");
     } else if (is_xss_option(a, "-install")) {
       // A colormap of its own: the picture is converted to the window's
       // visual whatever it is.

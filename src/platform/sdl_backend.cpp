@@ -16,7 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/font.h"
 #include "platform/input.h"
+#include "platform/sdl_fps.h"
 #include "platform/sdl_present.h"
 #include "platform/types.h"
 #include "platform/x11_guard.h"
@@ -290,6 +292,10 @@ class SdlBackend final : public Backend {
     // over that is xscreensaver, so a request to end would wait for the next
     // frame. A hidden window of our own takes those events.
     if (foreign_) wake_window_ = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
+    if (options.show_fps) {
+      fps_ = std::make_unique<FpsOverlay>(ttf_font());
+      presenter_.set_fps(fps_.get());
+    }
     wake_event_ = SDL_RegisterEvents(1);
     return wake_event_ != Uint32(-1) && watcher_.start(wake_event_);
   }
@@ -317,11 +323,14 @@ class SdlBackend final : public Backend {
       std::uint64_t deadline = until_us;
       if (presenter_.pending()) deadline = std::min(deadline, presenter_.next_present_us());
       if (guard_.holding()) deadline = std::min(deadline, now + X11Guard::check_period_us);
+      if (fps_) deadline = std::min(deadline, fps_->meter().next_update_us());
       std::uint64_t span_ms = (deadline > now ? deadline - now + 999 : 1000) / 1000;
       int timeout_ms = int(std::clamp<std::uint64_t>(span_ms, 1, 1u << 30));
       SDL_Event event;
       fed_input_ = false;
-      if (SDL_WaitEventTimeout(&event, timeout_ms)) {
+      const bool woken = SDL_WaitEventTimeout(&event, timeout_ms) != 0;
+      if (fps_) fps_->meter().waited(now_us() - now);
+      if (woken) {
         drain(&event);
         last_poll_us_ = now_us();
         end_if_asked();
@@ -579,6 +588,7 @@ class SdlBackend final : public Backend {
     fed_input_ = true;
   }
 
+  std::unique_ptr<FpsOverlay> fps_;  // before the presenter, which points to it
   SdlPresenter presenter_;
   bool sdl_up_ = false;
   bool active_ = false;

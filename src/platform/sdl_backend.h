@@ -21,6 +21,8 @@ struct SdlOptions {
   // Size of the emulated display; width 0 takes the size the layout needs
   // (the primary monitor's, or the whole desktop's for a span).
   DisplaySpec spec{0, 0, 8};
+  // Show the frame rate and the load in a corner (xscreensaver's -fps).
+  bool show_fps = false;
   // Why no backend could be made.
   std::string error;
   // The window to draw into does not exist.

@@ -202,13 +202,14 @@ bool SdlPresenter::fail(const char* what) {
 bool SdlPresenter::pending() const {
   if (frame_due_) return true;
   if (!shown_) return false;
-  if (display().dirty()) return true;
+  if (display().dirty() || (fps_ && fps_->stale())) return true;
   for (const View& v : views_)
     if (v.fresh) return true;
   return false;
 }
 
 void SdlPresenter::present_if_due(std::uint64_t now_us) {
+  if (fps_) fps_->update(now_us);
   if (!pending() || now_us < next_present_us_) return;
   Display& screen = display();
   if (!ensure_windows()) {
@@ -219,12 +220,14 @@ void SdlPresenter::present_if_due(std::uint64_t now_us) {
   }
   screen.changes().rects(&changed_);
   screen.xrgb_table(table_);
+  if (fps_ && (frame_due_ || screen.dirty())) fps_->meter().frame_shown();
   for (View& v : views_) {
     if (!draw_view(v)) {
       fail("window surface");
       break;
     }
   }
+  if (fps_) fps_->painted();
   screen.clear_dirty();
   frame_due_ = false;
   shown_ = true;
@@ -263,6 +266,8 @@ bool SdlPresenter::draw_view(View& v) {
     // needs no clearing first.
     if (width_of(v.shown) != s->w || height_of(v.shown) != s->h) SDL_FillRect(s, nullptr, 0);
     if (!empty(v.source)) convert(v, v.source, v.shown);
+    SDL_Rect box;
+    if (fps_ && !empty(v.source)) fps_->paint(s, v.shown, &box);
     v.fresh = false;
     return SDL_UpdateWindowSurface(v.window) == 0;
   }
@@ -283,6 +288,9 @@ bool SdlPresenter::draw_view(View& v) {
     convert(v, from, to);
     updates_.push_back(SDL_Rect{to.left, to.top, width_of(to), height_of(to)});
   }
+  // The figures go over whatever was drawn beneath them.
+  SDL_Rect box;
+  if (fps_ && (fps_->stale() || !updates_.empty()) && fps_->paint(s, v.shown, &box)) updates_.push_back(box);
   if (updates_.empty()) return true;
   return SDL_UpdateWindowSurfaceRects(v.window, updates_.data(), int(updates_.size())) == 0;
 }

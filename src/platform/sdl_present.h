@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/monitor_layout.h"
+#include "platform/sdl_fps.h"
 #include "platform/types.h"
 
 namespace plat {
@@ -37,6 +38,8 @@ class SdlPresenter {
   // with the title (the dialogs of the configuration modes), or, for null,
   // the display on the monitors again. A window handed over stays as it is.
   void set_area(const Rect* area, const char* title);
+  // Shows these figures over the picture of every window; null: none.
+  void set_fps(FpsOverlay* fps) { fps_ = fps; }
 
   // The platform asked for the display to be shown.
   void request() { frame_due_ = true; }
@@ -99,6 +102,7 @@ class SdlPresenter {
   std::vector<SDL_Rect> updates_;
   std::vector<std::uint32_t> scratch_;
   std::uint32_t table_[256] = {};
+  FpsOverlay* fps_ = nullptr;
   bool foreign_ = false;
   bool topmost_ = false;
   bool area_mode_ = false;  // one window showing area_

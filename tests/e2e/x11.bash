@@ -146,3 +146,22 @@ drawn_pixels() {
       }
     } END { n = 0; for (c in seen) n++; print drawn + 0, n }'
 }
+
+# Reads the screen through xwd and prints "WHITE BLACK OTHER": how many
+# pixels of the rectangle from ($1, $2) to ($3, $4), right and bottom
+# excluded, are white, black, or any other colour.
+region_colours() {
+  local shot="$work/region.xwd" y
+  xwd -root -silent >"$shot" || fail "xwd could not read the screen"
+  read -r header_size _ format _ width height _ byte_order _ _ _ bpp bpl _ _ _ _ _ _ ncolors \
+    < <(od -An -v -tu4 --endian=big -N 80 "$shot" | tr -s ' \n' ' ')
+  [ "$format" = 2 ] && [ "$bpp" = 32 ] || fail "xwd wrote format $format at $bpp bits a pixel"
+  for ((y = $2; y < $4; y++)); do
+    od -An -v -tx4 --endian=little -j $((header_size + ncolors * 12 + y * bpl + $1 * 4)) -N $((($3 - $1) * 4)) "$shot"
+  done | awk -v order="$byte_order" '{
+      for (i = 1; i <= NF; i++) {
+        c = order == 0 ? substr($i, 3, 6) : substr($i, 1, 6)
+        if (c == "ffffff") white++; else if (c == "000000") black++; else other++
+      }
+    } END { print white + 0, black + 0, other + 0 }'
+}

@@ -2,7 +2,7 @@
 # As an xscreensaver program: "-root", or the window named by
 # XSCREENSAVER_WINDOW, is drawn into; no window of its own appears, keys are
 # xscreensaver's business, and SIGTERM (xscreensaver's way to stop a hack)
-# ends it with exit code 0.
+# ends it with exit code 0. With -fps the figures show in a corner.
 orvale=$1
 source "$(dirname "$0")/x11.bash"
 
@@ -31,4 +31,16 @@ for how in arg env; do
   wait_exit 3
   [ "$app_rc" = 0 ] || fail "($how) exit code $app_rc; stderr: $(cat "$work/err.log")"
 done
+
+# -fps: the frame rate and the load in the bottom-left corner, white on a
+# black box over the picture, and nothing else there.
+start_app -root -fps
+sleep 2.5
+read -r white black other < <(region_colours 2 $((screen_h - 30)) 40 $((screen_h - 2)))
+kill -0 "$app_pid" 2>/dev/null || fail "(-fps) it ended by itself; stderr: $(cat "$work/err.log")"
+[ "$other" = 0 ] && [ "$white" -ge 20 ] && [ "$black" -ge 200 ] ||
+  fail "(-fps) the corner shows $white white, $black black and $other other pixels"
+kill -TERM "$app_pid"
+wait_exit 3
+[ "$app_rc" = 0 ] || fail "(-fps) exit code $app_rc; stderr: $(cat "$work/err.log")"
 echo "PASS"
