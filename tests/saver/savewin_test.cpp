@@ -42,13 +42,6 @@ WinMsg key_msg(std::uint16_t message, std::uint16_t wparam) {
   return m;
 }
 
-void type(SaveWin& w, const std::string& text) {
-  for (char c : text) {
-    WinMsg m = key_msg(WM_CHAR, std::uint8_t(c));
-    w.on_key(m);
-  }
-}
-
 TEST_F(SaverTest, TracedStartBeginsWithTheSeedLine) {
   start("/s -r42 -l");
   EXPECT_EQ(tracing, 1);
