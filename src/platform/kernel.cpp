@@ -187,6 +187,10 @@ void fault_append(const char* data, std::size_t length) {
   if (fault_dir_fd >= 0 && data) append_at(fault_dir_fd, fault_name, data, length);
 }
 
+void output_debug_string(const char* text) {
+  if (text) std::fprintf(stderr, "%s\n", text);
+}
+
 int get_module_file_name(std::uint32_t, char* buffer, int size) {
   if (!buffer || size <= 0) return 0;
   buffer[0] = '\0';

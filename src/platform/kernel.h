@@ -41,6 +41,9 @@ std::uint32_t get_free_space();
 // file descriptors still free.
 int get_free_system_resources(int kind);
 
+// A line for whoever runs the program (standard error).
+void output_debug_string(const char* text);
+
 // The environment: null when the variable is not set.
 const char* get_env(const char* name);
 

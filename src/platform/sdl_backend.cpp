@@ -341,9 +341,8 @@ class SdlBackend final : public Backend {
 
   void present() override { presenter_.request(); }
 
-  // The X bell is out of SDL's reach, and a saver is better silent than
-  // ringing the terminal: no sound.
-  void beep() override {}
+  // The desktop's bell, through the window's X connection; none elsewhere.
+  void beep() override { x11_bell(presenter_.window_of(0)); }
 
   void set_cursor_visible(bool visible) override {
     if (sdl_up_) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);

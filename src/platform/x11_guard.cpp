@@ -291,4 +291,13 @@ void X11Guard::reassert() {
   XFlush(display ? display : first.display);
 }
 
+void x11_bell(SDL_Window* window) {
+  if (!window) return;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  XBell(info.info.x11.display, 0);
+  XFlush(info.info.x11.display);
+}
+
 }  // namespace plat

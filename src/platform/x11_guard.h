@@ -29,6 +29,10 @@ void x11_set_end_requested(const std::atomic<bool>* asked);
 // is handed the id.
 bool x11_window_exists(std::uint64_t id, std::string* display);
 
+// Rings the bell of the X display the window is on; nothing for a window
+// elsewhere (or none).
+void x11_bell(SDL_Window* window);
+
 class X11Guard {
  public:
   // How often a held screen is looked at when nothing says it was touched:

@@ -70,6 +70,22 @@ String password_key() {
   return String(key.size() == password_key_length && printable ? key.c_str() : default_password_key);
 }
 
+bool typeable(const char* text) {
+  int characters = 0;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p;) {
+    // UTF-8, as the prompt's field gives it: no control character, no
+    // stray byte.
+    const unsigned char b = *p;
+    const int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
+    if (extra < 0 || b < 0x20 || b == 0x7F) return false;
+    for (int i = 1; i <= extra; ++i)
+      if ((p[i] & 0xC0) != 0x80) return false;
+    p += 1 + extra;
+    ++characters;
+  }
+  return characters <= password_max;
+}
+
 String stored_password() {
   String stored(read_setting(key_password, "").c_str());
   if (!stored.unscramble(password_key())) return String("");
@@ -175,6 +191,14 @@ void SaveWin::read_options() {
   // The prompt lowers what is typed; a stored text with capitals (written by
   // hand) would otherwise never match and the saver could not be left.
   password.lower();
+  // Nor can anything be left that the prompt cannot take: it counts as no
+  // password, as a text that does not unscramble does.
+  if (password.text()[0] != '\0' && !typeable(password.text())) {
+    password = "";
+    plat::output_debug_string(
+        "orvale: the stored password cannot be typed at the prompt (more than 19 characters, or not text); "
+        "saving without one");
+  }
   // With a password nothing but the password may end the saver.
   plat::set_lock_mode(password.text()[0] != '\0');
 }

@@ -99,6 +99,9 @@ bool setting_is_yes(const char* key);
 // The stored password in plain text, or "" when none is stored or the stored
 // text is not a valid scrambled form.
 String stored_password();
+// The prompt can give this text: UTF-8 without control characters, at most
+// password_max characters.
+bool typeable(const char* text);
 
 // How long a timed wait of the effects lasts, for its normal length: scaled
 // by the saver's wait factor, kept between 0.05 s and 20 s so that no factor

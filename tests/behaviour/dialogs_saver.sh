@@ -61,4 +61,19 @@ KR=1 save "at 1500\nkey s\nat 2000\nkeydown alt\nkey w\nkeyup alt\nkey enter\nat
 grep -q '^ignore mouse=yes' "$ORVALE_INI" || fail "Save wrote: $(cat "$ORVALE_INI")"
 [ -e "$work/unmoved.png" ] || fail "the saver did not take the saved settings: a mouse jump woke it"
 [ "$(grep -c '^savewin2 line 94' "$TEMP/trace.txt")" -eq 2 ] || fail "Save did not start a new effect"
+# Whatever the password setup stores, the prompt matches: letters beyond
+# ASCII too, as typed into both fields.
+printf 'at 300\nkeydown alt\nkey p\nkeyup alt\nkeydown alt\nkey n\nkeyup alt\ntype Pé\nkeydown alt\nkey r\nkeyup alt\ntype pé\nkey enter\n' >"$work/script"
+rm -f "$ORVALE_INI"
+ORVALE_SCRIPT="$work/script" "$orvale" /a >"$work/out" 2>"$work/err" || fail "setting pé: $(cat "$work/err")"
+grep -Eq '^password=([0-9a-f]{2} ){3}[0-9a-f]{2}$' "$ORVALE_INI" || fail "pé stored as: $(cat "$ORVALE_INI")"
+save "at 1500\nkey space\nat 2000\nsnapshot $work/asked.png\ntype Pé\nkey enter\nat 3000\nsnapshot $work/late.png\n"
+[ "$code" -eq 0 ] && [ -e "$work/asked.png" ] && [ ! -e "$work/late.png" ] || fail "the prompt did not take pé: exit $code"
+
+# A stored password the prompt could never take (over 19 characters) counts
+# as none, and says so, rather than lock the saver for good.
+printf '[Screen Saver.Orvale]\npassword=%s\n' "$(scramble abcdefghijklmnopqrst)" >"$ORVALE_INI"
+save "at 1500\nkey space\nat 2500\nsnapshot $work/late.png\n"
+[ "$code" -eq 0 ] && [ ! -e "$work/late.png" ] || fail "an untypeable password locked the saver: exit $code"
+grep -q '^orvale: the stored password cannot be typed' "$work/err" || fail "nothing said: $(cat "$work/err")"
 exit 0

@@ -552,6 +552,25 @@ TEST_F(SaverTest, SpeedOptionScalesTheTimedWaitsWithinBounds) {
   EXPECT_EQ(timed_length_us(1'000'000), 1'000'000u);
 }
 
+TEST(Typeable, OnlyWhatThePromptCanGiveCounts) {
+  const struct {
+    const char* text;
+    bool typeable;
+  } cases[] = {
+      {"ab1", true},
+      {"abcdefghijklmnopqrs", true},    // 19
+      {"abcdefghijklmnopqrst", false},  // 20
+      {"p\xc3\xa9", true},              // "pé" in UTF-8: one character of two bytes
+      {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"
+       "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9",
+       true},                           // 19 of them, 38 bytes
+      {"p\xe9", false},                  // Latin-1, not UTF-8
+      {"a\tb", false},                   // no field takes a tab
+      {"\xc3", false},                   // cut short
+  };
+  for (const auto& c : cases) EXPECT_EQ(typeable(c.text), c.typeable) << c.text;
+}
+
 // Keys for the password prompt, queued before it opens: the prompt takes
 // them from the keyboard as a person types them.
 void queue_typing(const std::u32string& text) {
