@@ -256,6 +256,15 @@ void update_view() {
     backend().set_view(nullptr, nullptr);
     return;
   }
+  // One dialog alone shows without its own frame and caption: the desktop
+  // window gives it a title bar of its own.
+  look::Metrics m;
+  if (tops.size() == 1 && look::metrics(&m)) {
+    area.left += m.border;
+    area.right -= m.border;
+    area.top += m.border + m.caption_height;
+    area.bottom -= m.border;
+  }
   char title[256];
   get_window_text(front, title, sizeof title);
   backend().set_view(&area, title);
