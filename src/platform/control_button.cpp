@@ -169,15 +169,7 @@ std::int32_t button_proc(Hwnd h, std::uint16_t message, std::uint16_t wparam, st
 
 namespace dialog_internal {
 
-bool register_button_class() {
-  WndClass cls;
-  if (get_class_info(0, button_class, &cls)) return true;
-  cls = WndClass{};
-  cls.proc = button_proc;
-  cls.wnd_extra = control_extra;
-  cls.class_name = button_class;
-  return register_class(cls);
-}
+bool register_button_class() { return register_control_class(button_class, button_proc); }
 
 }  // namespace dialog_internal
 

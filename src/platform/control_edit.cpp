@@ -291,15 +291,7 @@ std::int32_t edit_proc(Hwnd h, std::uint16_t message, std::uint16_t wparam, std:
 
 namespace dialog_internal {
 
-bool register_edit_class() {
-  WndClass cls;
-  if (get_class_info(0, edit_class, &cls)) return true;
-  cls = WndClass{};
-  cls.proc = edit_proc;
-  cls.wnd_extra = control_extra;
-  cls.class_name = edit_class;
-  return register_class(cls);
-}
+bool register_edit_class() { return register_control_class(edit_class, edit_proc); }
 
 bool is_edit(Hwnd control) { return std::strcmp(internal::class_name_of(control), edit_class) == 0; }
 

@@ -63,15 +63,7 @@ std::int32_t static_proc(Hwnd h, std::uint16_t message, std::uint16_t wparam, st
 
 namespace dialog_internal {
 
-bool register_static_class() {
-  WndClass cls;
-  if (get_class_info(0, static_class, &cls)) return true;
-  cls = WndClass{};
-  cls.proc = static_proc;
-  cls.wnd_extra = control_extra;
-  cls.class_name = static_class;
-  return register_class(cls);
-}
+bool register_static_class() { return register_control_class(static_class, static_proc); }
 
 }  // namespace dialog_internal
 

@@ -505,6 +505,16 @@ std::int32_t send_dlg_item_message(Hwnd dialog, int id, std::uint16_t message, s
 
 namespace dialog_internal {
 
+bool register_control_class(const char* name, WndProc proc) {
+  WndClass cls;
+  if (get_class_info(0, name, &cls)) return true;
+  cls = WndClass{};
+  cls.proc = proc;
+  cls.wnd_extra = control_extra;
+  cls.class_name = name;
+  return register_class(cls);
+}
+
 bool shows_as_default(Hwnd button) {
   const Hwnd dialog = get_parent(button);
   const DialogRec* d = record(dialog);

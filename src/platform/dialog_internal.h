@@ -25,6 +25,8 @@ constexpr std::uint32_t SS_NOPREFIX = 0x80;  // "&" is shown as it stands
 bool register_button_class();
 bool register_static_class();
 bool register_edit_class();
+// A system class of the controls, registered on first use.
+bool register_control_class(const char* name, WndProc proc);
 
 // The button is the one Enter presses: the focused push button, else the
 // dialog's default button when no push button has the focus.

@@ -13,19 +13,7 @@ headless_home() {
   unset XSCREENSAVER_WINDOW KR DISPLAY WAYLAND_DISPLAY
 }
 
-# The stored form of a password under the built-in key: each byte XOR the
-# key's byte as two hex digits and a blank, then the sum of the bytes
-# modulo 256.
-scramble() {
-  local key='Orv@le#1062' text=$1 out="" sum=0 i c k
-  for ((i = 0; i < ${#text}; i++)); do
-    printf -v c '%d' "'${text:i:1}"
-    printf -v k '%d' "'${key:i%${#key}:1}"
-    printf -v out '%s%02x ' "$out" $((c ^ k))
-    sum=$(((sum + c) % 256))
-  done
-  printf '%s%02x' "$out" "$sum"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/scramble.bash"
 
 # reserved_only PNG X Y W H: the area holds nothing but the 20 reserved
 # colours, and the dialogs' face and caption among them.

@@ -8,19 +8,7 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-key='Orv@le#1062'
-# The stored form: each byte XOR the key's byte as two hex digits and a
-# blank, then the sum of the bytes modulo 256.
-scramble() {
-  local text=$1 out="" sum=0 i c k
-  for ((i = 0; i < ${#text}; i++)); do
-    printf -v c '%d' "'${text:i:1}"
-    printf -v k '%d' "'${key:i%${#key}:1}"
-    printf -v out '%s%02x ' "$out" $((c ^ k))
-    sum=$(((sum + c) % 256))
-  done
-  printf '%s%02x' "$out" "$sum"
-}
+source "$(dirname "$0")/scramble.bash"
 
 # run STORED SCRIPT: code in $code, the run's directory in $run.
 run() {
