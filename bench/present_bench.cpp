@@ -26,26 +26,32 @@ class Screen {
     plat::display().reset({w, h, 8});
     presenter.set_monitors({plat::Rect{0, 0, w, h}}, plat::MonitorLayout::each, 60);
     std::vector<plat::PaletteEntry> ramp(236);
-    for (int i = 0; i < 236; ++i) ramp[i] = {std::uint8_t(i), std::uint8_t(i * 3), std::uint8_t(255 - i), 0};
-    plat::display().set_system_entries(10, 236, ramp.data());
+    for (int i = 0; i < 236; ++i)
+      ramp[i] = {std::uint8_t(i), std::uint8_t(i * 3), std::uint8_t(255 - i), plat::PC_RESERVED};
     dc = plat::get_dc(0);
-    for (int i = 0; i < 2000; ++i) line(i % 236 + 10);
+    palette = plat::create_palette(ramp.data(), 236);
+    plat::select_palette(dc, palette, false);
+    plat::realize_palette(dc);
+    for (int i = 0; i < 2000; ++i) line(i);
     presenter.request();
     show();
   }
   ~Screen() {
+    plat::select_palette(dc, plat::Hpalette(plat::get_stock_object(plat::DEFAULT_PALETTE)), false);
+    plat::delete_object(palette);
     plat::release_dc(0, dc);
     presenter.destroy();
     SDL_Quit();
   }
 
-  // A line of about a quarter of the screen's height, somewhere.
-  void line(int index) {
+  // A line of about a fifth of the screen's height, somewhere, in one of
+  // the palette's entries.
+  void line(int entry) {
     const plat::Display& d = plat::display();
     seed = seed * 1103515245u + 12345u;
     const int x = int((seed >> 8) % std::uint32_t(d.width()));
     const int y = int((seed >> 4) % std::uint32_t(d.height()));
-    const plat::Hpen pen = plat::create_pen(plat::PS_SOLID, 1, plat::palette_index(index));
+    const plat::Hpen pen = plat::create_pen(plat::PS_SOLID, 1, plat::palette_index(entry % 236));
     const plat::Hgdiobj old = plat::select_object(dc, pen);
     plat::move_to(dc, x, y);
     plat::line_to(dc, x + d.height() / 5, y + d.height() / 7 - int(seed % 3) * d.height() / 7);
@@ -68,6 +74,7 @@ class Screen {
 
   plat::SdlPresenter presenter;
   plat::Hdc dc = 0;
+  plat::Hpalette palette = 0;
   std::vector<plat::Rect> rects;
   std::uint64_t now = 0;
   std::uint32_t seed = 99;
@@ -79,7 +86,7 @@ void BM_PresentTypicalFrame(benchmark::State& state) {
   std::int64_t bytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    for (int i = 0; i < 16; ++i) s.line(10 + i * 13);
+    for (int i = 0; i < 16; ++i) s.line(i * 13);
     bytes += s.pending_bytes();
     state.ResumeTiming();
     s.show();

@@ -160,7 +160,8 @@ void Display::set_system_entries(int first, int count, const PaletteEntry* entri
     if (at < 0 || at >= int(system_.size())) continue;
     if (same_colour(system_[at], entries[i])) continue;
     system_[at] = entries[i];
-    changes_.mark_all();
+    // The true-colour display keeps its pixels' own colours.
+    if (spec_.bits != 24) changes_.mark_all();
     ++palette_serial_;
   }
 }

@@ -57,8 +57,9 @@ class Display {
   // copying system entries gives the same colours there.
   const PaletteEntry* system_palette() const { return system_.data(); }
   int system_palette_count() const { return int(system_.size()); }
-  // Entries outside the palette are ignored; marks the display dirty when a
-  // colour changed.
+  // Entries outside the palette are ignored; a colour that changed makes a
+  // palette display dirty (all of it: cycling recolours most of a picture,
+  // and finding the pixels it spares costs more than it saves).
   void set_system_entries(int first, int count, const PaletteEntry* entries);
 
   // Something visible changed since the last present; `changes` tells
