@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # What the host says before the saver runs, and its exit code: the usage and
-# the version on standard output, the missing display, bad xscreensaver
-# options, and a headless run with no script, which runs until SIGTERM.
+# the version on standard output, the missing display, a window id that
+# names no window, bad xscreensaver options, and a headless run with no
+# script, which runs until SIGTERM.
 set -u
 orvale=$1
-source "$(dirname "$0")/common.bash"
-headless_home 64x48x8
-unset ORVALE_VIDEO ORVALE_SCRIPT SDL_VIDEODRIVER
+source "$(dirname "$0")/x11.bash"
+start_x
+x_display=$DISPLAY
+unset DISPLAY WAYLAND_DISPLAY ORVALE_VIDEO SDL_VIDEODRIVER
 failures=0
 bad() {
   echo "FAIL: $*" >&2
@@ -18,11 +20,13 @@ version=$(sed -n 's/.*version_text = "\(.*\)";.*/\1/p' "$(dirname "$0")/../../sr
 # Columns, split on '|': environment (NAME=value, space separated, or -),
 # arguments, exit code, the stream that must hold the text (out or err; the
 # other one stays empty), the text: a whole first line, or a start when it
-# ends in '*'. No test here may reach a display: a case that did would run
-# the saver and time out.
+# ends in '*'. @X@ stands for the test's X display. No case here may get as
+# far as saving: it would run on and time out.
 while IFS='|' read -r env args code stream text; do
   [ -z "$code" ] && continue
+  env=${env//@X@/$x_display}
   text=${text//@VERSION@/$version}
+  text=${text//@X@/$x_display}
   # shellcheck disable=SC2086
   if [ "$env" = - ]; then
     timeout 20 "$orvale" $args >"$work/out" 2>"$work/err"
@@ -52,6 +56,10 @@ done <<'CASES'
 -|-root|1|err|orvale: cannot open a display (DISPLAY and WAYLAND_DISPLAY are not set); set ORVALE_VIDEO=headless to render without one
 DISPLAY= WAYLAND_DISPLAY=|/a|1|err|orvale: cannot open a display (DISPLAY and WAYLAND_DISPLAY are not set); set ORVALE_VIDEO=headless to render without one
 DISPLAY=:987|/s|1|err|orvale: cannot open the display ":987": *
+DISPLAY=@X@|-window-id 0x123|2|err|orvale: no X window 0x123 on display @X@
+DISPLAY=@X@|/s -window-id 0x123 -fps|2|err|orvale: no X window 0x123 on display @X@
+DISPLAY=@X@ XSCREENSAVER_WINDOW=0x123|-root|2|err|orvale: no X window 0x123 on display @X@
+DISPLAY=@X@|/s --version|0|out|orvale @VERSION@
 ORVALE_VIDEO=headless|/s -delay|2|err|orvale: -delay needs a number of microseconds, as in -delay 20000
 ORVALE_VIDEO=headless|-root -delay 2x|2|err|orvale: -delay needs a number of microseconds, as in -delay 20000
 ORVALE_VIDEO=headless|-root -visual|2|err|orvale: -visual needs a visual, as in -visual default
@@ -69,19 +77,18 @@ done
 # real clock and without a core to itself, until SIGTERM ends it with exit
 # code 0.
 ORVALE_VIDEO=headless "$orvale" /s >"$work/out" 2>"$work/err" &
-pid=$!
+app_pid=$!
 sleep 2
-if kill -0 "$pid" 2>/dev/null; then
-  ticks=$(awk '{print $14 + $15}' "/proc/$pid/stat")
-  kill -TERM "$pid"
-  wait "$pid"
-  rc=$?
-  [ "$rc" = 0 ] || bad "headless without a script: exit code $rc after SIGTERM"
+if kill -0 "$app_pid" 2>/dev/null; then
+  ticks=$(awk '{print $14 + $15}' "/proc/$app_pid/stat")
+  kill -TERM "$app_pid"
+  wait_exit 3
+  [ "$app_rc" = 0 ] || bad "headless without a script: exit code $app_rc after SIGTERM"
   # Two seconds of clock ticks (100 a second) would be a core kept busy.
   [ "$ticks" -lt 100 ] || bad "headless without a script used $ticks ticks of CPU in 2 s"
 else
-  wait "$pid"
-  bad "headless without a script ended by itself with exit code $?: $(cat "$work/err")"
+  wait_exit 1
+  bad "headless without a script ended by itself with exit code $app_rc: $(cat "$work/err")"
 fi
 [ "$(cat "$work/err")" = "orvale: headless with no input script: running until SIGTERM, or for 10 minutes" ] ||
   bad "headless without a script said: $(cat "$work/err")"
