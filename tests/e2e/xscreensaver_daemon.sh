@@ -19,6 +19,8 @@ settle_s=${XSS_SETTLE:-2}
 command -v xscreensaver >/dev/null || fail "xscreensaver is not installed (package xscreensaver)"
 command -v xscreensaver-command >/dev/null || fail "xscreensaver-command is not installed"
 command -v setpriv >/dev/null || fail "setpriv is not installed (package util-linux)"
+[ -x /usr/libexec/xscreensaver/kaleidescope ] ||
+  fail "xscreensaver's kaleidescope is not installed (package xscreensaver-data-extra)"
 
 # The daemon's home: its settings, the hack wrapper, what the runs leave.
 xss=$work/xss
@@ -123,6 +125,9 @@ wait_drawn() {
 # Moves the mouse a little, as a user would, and waits until $1 programs
 # have ended; prints the milliseconds that took.
 wake() {
+  # A program that is gone already would seem to end at once.
+  [ "$(find "$xss/runs" -name 'end.*' | wc -l)" = 0 ] ||
+    fail "a program ended before the wake: $(cat "$xss"/runs/err.* 2>/dev/null | head -n 3)"
   local start=$EPOCHREALTIME
   xdotool mousemove_relative -- 25 -15
   local limit=$((end_bound_ms / 10))
