@@ -1,8 +1,6 @@
 // The backend in use, chosen by the host at start.
 #include "platform/backend.h"
 
-#include "platform/headless_backend.h"
-
 namespace plat {
 
 namespace {
@@ -13,7 +11,7 @@ std::unique_ptr<Backend>& current() {
 }  // namespace
 
 Backend& backend() {
-  if (!current()) current() = make_headless_backend(nullptr);
+  if (!current()) current() = make_fallback_backend();
   return *current();
 }
 

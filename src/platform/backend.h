@@ -41,7 +41,7 @@ class Backend {
     (void)title;
   }
   // The glyphs of the dialogs' text.
-  virtual FontSource& font() { return ttf_font(); }
+  virtual FontSource& font() { return default_font(); }
   // Called at exit and after a fault: give back what the backend took.
   virtual void shutdown() {}
   virtual bool headless() const = 0;
@@ -52,5 +52,8 @@ class Backend {
 Backend& backend();
 bool has_backend();
 void set_backend(std::unique_ptr<Backend> backend);
+// What backend() makes when none has been installed: the headless backend
+// without a script, or in the web build the page's own.
+std::unique_ptr<Backend> make_fallback_backend();
 
 }  // namespace plat

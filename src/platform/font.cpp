@@ -14,7 +14,7 @@ namespace plat {
 
 namespace {
 
-constexpr const char* default_font = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf";
+constexpr const char* font_file = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf";
 constexpr const char* font_variable = "ORVALE_FONT";
 
 class TtfFont final : public FontSource {
@@ -79,7 +79,7 @@ class TtfFont final : public FontSource {
       up_ = true;
     }
     const char* path = std::getenv(font_variable);
-    if (!path || !*path) path = default_font;
+    if (!path || !*path) path = font_file;
     TTF_Font* font = TTF_OpenFont(path, pixel_size);
     if (!font) return fail();
     TTF_SetFontHinting(font, TTF_HINTING_NORMAL);
@@ -101,7 +101,7 @@ class TtfFont final : public FontSource {
 
 }  // namespace
 
-FontSource& ttf_font() {
+FontSource& default_font() {
   static TtfFont instance;
   return instance;
 }

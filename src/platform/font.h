@@ -1,6 +1,6 @@
 // The one font call: glyphs for the dialog manager's text, as coverage masks
 // at a pixel size. Backends may bring their own; the default draws with
-// SDL2_ttf and DejaVu Sans Condensed.
+// SDL2_ttf and DejaVu Sans Condensed (the browser's text on the web).
 #pragma once
 
 #include <cstdint>
@@ -32,7 +32,8 @@ class FontSource {
   virtual int width(const char* utf8, int pixel_size) = 0;
 };
 
-// SDL2_ttf with the Debian font (or the one named by ORVALE_FONT).
-FontSource& ttf_font();
+// The build's own glyphs: SDL2_ttf with the Debian font (or the one named by
+// ORVALE_FONT) on the desktop, the browser's canvas text on the web.
+FontSource& default_font();
 
 }  // namespace plat

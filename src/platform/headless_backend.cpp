@@ -475,6 +475,8 @@ std::unique_ptr<Backend> make_headless_backend(const char* script_path) {
   return std::make_unique<HeadlessBackend>(std::move(actions));
 }
 
+std::unique_ptr<Backend> make_fallback_backend() { return make_headless_backend(nullptr); }
+
 namespace {
 
 class UnscriptedBackend final : public HeadlessBackend {

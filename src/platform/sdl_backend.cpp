@@ -293,7 +293,7 @@ class SdlBackend final : public Backend {
     // frame. A hidden window of our own takes those events.
     if (foreign_) wake_window_ = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
     if (options.show_fps) {
-      fps_ = std::make_unique<FpsOverlay>(ttf_font());
+      fps_ = std::make_unique<FpsOverlay>(default_font());
       presenter_.set_fps(fps_.get());
     }
     wake_event_ = SDL_RegisterEvents(1);
