@@ -37,6 +37,15 @@ EM_JS(void, web_canvas_layout,
         canvas.style.width = css_width + 'px';
         canvas.style.height = css_height + 'px';
         document.body.classList.toggle('framed', framed != 0);
+        // A dialog alone comes without its caption, which its window gives
+        // it on the desktop: here the page's title and a bar above it.
+        const caption = document.getElementById('caption');
+        if (caption) {
+          caption.textContent = title ? UTF8ToString(title) : '';
+          caption.style.left = left + 'px';
+          caption.style.width = css_width + 'px';
+          caption.style.top = (top - caption.offsetHeight) + 'px';
+        }
         if (title) document.title = UTF8ToString(title);
       });
 
@@ -51,9 +60,25 @@ EM_JS(void, web_canvas_put,
           const bytes = new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4);
           view = Module['orvaleView'] = {buffer : HEAPU8.buffer, pixels : pixels, image : new ImageData(bytes, width, height)};
         }
-        if (!Module['orvaleContext']) Module['orvaleContext'] = Module['canvas'].getContext('2d', {alpha : false});
+        // Desynchronized: the canvas is shown without waiting for the rest of
+        // the page's frame, which costs the browser half as much each frame.
+        if (!Module['orvaleContext'])
+          Module['orvaleContext'] = Module['canvas'].getContext('2d', {alpha : false, desynchronized : true});
         Module['orvaleContext'].putImageData(view.image, dx, dy, x, y, w, h);
       });
+
+// What presenting costs, for whoever measures the page (bench/web_cpu.mjs):
+// frames shown, and the milliseconds their conversion and puts took, in all
+// and for the frames that changed whole (palette cycling, new layouts).
+EM_JS(void, web_count_present, (double ms, int whole), {
+  const s = Module['orvalePresents'] || (Module['orvalePresents'] = {frames : 0, ms : 0, whole : 0, whole_ms : 0});
+  s.frames += 1;
+  s.ms += ms;
+  if (whole) {
+    s.whole += 1;
+    s.whole_ms += ms;
+  }
+});
 
 constexpr std::uint32_t rgba(std::uint32_t xrgb) {
   return (xrgb >> 16 & 0xFF) | (xrgb & 0xFF00) | (xrgb & 0xFF) << 16 | 0xFF000000u;
@@ -133,6 +158,8 @@ void WebPresenter::present_if_due(std::uint64_t now_us) {
   frame_due_ = false;
   if (!d.dirty() && !fresh_) return;
 
+  const double start_ms = emscripten_get_now();
+  const bool whole = fresh_ || d.changes().all();
   d.xrgb_table(table_);
   for (std::uint32_t& c : table_) c = rgba(c);
   d.changes().rects(&changed_);
@@ -161,6 +188,7 @@ void WebPresenter::present_if_due(std::uint64_t now_us) {
   }
   fresh_ = false;
   next_present_us_ = now_us + refresh_us;
+  web_count_present(emscripten_get_now() - start_ms, whole);
 }
 
 Point WebPresenter::to_display(double client_x, double client_y) const {
