@@ -8,7 +8,6 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
-#include <cstring>
 #include <string_view>
 #include <vector>
 

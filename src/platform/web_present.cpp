@@ -41,7 +41,7 @@ EM_JS(void, web_canvas_layout,
         // it on the desktop: here the page's title and a bar above it.
         const caption = document.getElementById('caption');
         if (caption) {
-          caption.textContent = title ? UTF8ToString(title) : '';
+          caption.textContent = title ? UTF8ToString(title) : "";
           caption.style.left = left + 'px';
           caption.style.width = css_width + 'px';
           caption.style.top = (top - caption.offsetHeight) + 'px';

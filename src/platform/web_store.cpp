@@ -102,7 +102,9 @@ bool file_exists(const char* path) {
 
 bool file_rename(const char* from, const char* to) {
   std::string text;
-  if (!from || !to || !*from || !*to || !load(from, &text) || !store(to, text)) return false;
+  if (!from || !to || !*from || !*to || !load(from, &text)) return false;
+  if (std::string_view(from) == to) return true;
+  if (!store(to, text)) return false;
   web_store_remove(from);
   return true;
 }
