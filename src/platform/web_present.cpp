@@ -5,6 +5,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/display.h"
 
@@ -116,8 +117,10 @@ void WebPresenter::lay_out() {
   double fit = std::min(page_w * ratio / w, page_h * ratio / h);
   if (area_mode_) fit = std::min(fit, 1.0);
   css_scale_ = fit > 0 ? fit / ratio : 1 / ratio;
-  css_left_ = (page_w - w * css_scale_) / 2;
-  css_top_ = (page_h - h * css_scale_) / 2;
+  // Centred on whole physical pixels: a canvas between two of them is
+  // drawn blurred.
+  css_left_ = std::round((page_w - w * css_scale_) / 2 * ratio) / ratio;
+  css_top_ = std::round((page_h - h * css_scale_) / 2 * ratio) / ratio;
   shown_ = source;
   web_canvas_layout(int(w), int(h), css_left_, css_top_, w * css_scale_, h * css_scale_, area_mode_,
                     area_mode_ && !title_.empty() ? title_.c_str() : nullptr);
