@@ -155,12 +155,19 @@ region_colours() {
   xwd -root -silent >"$shot" || fail "xwd could not read the screen"
   read -r header_size _ format _ width height _ byte_order _ _ _ bpp bpl _ _ _ _ _ _ ncolors \
     < <(od -An -v -tu4 --endian=big -N 80 "$shot" | tr -s ' \n' ' ')
-  [ "$format" = 2 ] && [ "$bpp" = 32 ] || fail "xwd wrote format $format at $bpp bits a pixel"
+  # 32 bits a pixel from Xvfb; some drivers' servers pack depth 24 in 24.
+  [ "$format" = 2 ] && { [ "$bpp" = 32 ] || [ "$bpp" = 24 ]; } ||
+    fail "xwd wrote format $format at $bpp bits a pixel"
+  local bytes=$((bpp / 8))
   for ((y = $2; y < $4; y++)); do
-    od -An -v -tx4 --endian=little -j $((header_size + ncolors * 12 + y * bpl + $1 * 4)) -N $((($3 - $1) * 4)) "$shot"
-  done | awk -v order="$byte_order" '{
-      for (i = 1; i <= NF; i++) {
-        c = order == 0 ? substr($i, 3, 6) : substr($i, 1, 6)
+    od -An -v -tx1 -w$((($3 - $1) * bytes)) -j $((header_size + ncolors * 12 + y * bpl + $1 * bytes)) \
+      -N $((($3 - $1) * bytes)) "$shot"
+  done | awk -v bytes="$bytes" -v order="$byte_order" '{
+      # The colour is the first three bytes of a pixel, or of a 32-bit one
+      # written most significant byte first, the last three.
+      skip = bytes == 4 && order == 1 ? 1 : 0
+      for (i = 1; i + bytes - 1 <= NF; i += bytes) {
+        c = $(i + skip) $(i + skip + 1) $(i + skip + 2)
         if (c == "ffffff") white++; else if (c == "000000") black++; else other++
       }
     } END { print white + 0, black + 0, other + 0 }'

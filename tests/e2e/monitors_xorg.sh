@@ -1,0 +1,164 @@
+#!/usr/bin/env bash
+# Two monitors side by side on one X screen, as a desktop with two outputs
+# has them (Xvfb has a single output, so this runs an X server with the
+# dummy video driver and two RandR outputs): every layout of ORVALE_DISPLAYS
+# covers both monitors with one window each, the default and "span" draw on
+# both, "primary" leaves the second black; with a password, what other X
+# clients and the window manager do to either window leaves both monitors
+# covered, and only the password ends the saver.
+#
+# Xorg needs root here (or a console login); anyone else skips the test.
+orvale=$1
+source "$(dirname "$0")/x11.bash"
+
+skip() {
+  echo "SKIP: $*"
+  exit 77
+}
+[ "$(id -u)" = 0 ] || skip "Xorg with the dummy driver needs root"
+[ -e /usr/lib/xorg/modules/drivers/dummy_drv.so ] || fail "the dummy video driver is not installed (package xserver-xorg-video-dummy)"
+for tool in Xorg xrandr xsetroot openbox; do
+  command -v "$tool" >/dev/null || fail "$tool is not installed"
+done
+
+# The monitors: 640x480 at the left, the primary, and 800x600 beside it.
+left=(0 0 640 480)
+right=(640 0 1440 600)
+
+cat >"$work/xorg.conf" <<'EOF'
+Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 32768
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 5.0-1000.0
+  VertRefresh 5.0-200.0
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "monitor"
+  DefaultDepth 24
+  DefaultFbBpp 32
+  SubSection "Display"
+    Depth 24
+    Virtual 1440 600
+  EndSubSection
+EndSection
+EOF
+Xorg -displayfd 3 -fbbpp 32 -config "$work/xorg.conf" -logfile "$work/xorg.log" -noreset -nolisten tcp \
+  3>"$work/display" >"$work/xorg.out" 2>&1 &
+xvfb_pid=$!  # cleanup() ends it like the usual server
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || break
+  sleep 0.1
+done
+[ -s "$work/display" ] || fail "Xorg did not start: $(tail -n 5 "$work/xorg.out")"
+export DISPLAY=":$(head -n1 "$work/display")"
+xrandr --newmode 640x480_t 23.75 640 664 720 800 480 483 487 500 -hsync +vsync &&
+  xrandr --newmode 800x600_t 38.25 800 832 912 1024 600 603 607 624 -hsync +vsync &&
+  xrandr --addmode DUMMY0 640x480_t && xrandr --addmode DUMMY1 800x600_t &&
+  xrandr --output DUMMY0 --mode 640x480_t --pos 0x0 --primary &&
+  xrandr --output DUMMY1 --mode 800x600_t --pos 640x0 ||
+  fail "xrandr could not set up two monitors: $(xrandr 2>&1 | head -n 5)"
+# A plain query makes the server probe its outputs afresh; until one does,
+# clients that ask for the current set-up (SDL does) see the old one.
+xrandr >/dev/null
+[ "$(xrandr --listmonitors | head -n1)" = "Monitors: 2" ] ||
+  fail "xrandr shows $(xrandr --listmonitors | head -n1), not two monitors"
+xsetroot -solid white
+
+# Counts "WHITE BLACK OTHER" pixels in the rectangle (x0 y0 x1 y1).
+count() { region_colours "$@"; }
+# The saver's visible windows, as "WxH+X+Y" in order.
+windows() {
+  local id w h x y
+  for id in $(xdotool search --onlyvisible --name "Orvale ScreenSaver" 2>/dev/null); do
+    read -r w h x y < <(window_geometry "$id")
+    echo "${w}x${h}+${x}+${y}"
+  done | sort | tr '\n' ' '
+}
+expected_windows="640x480+0+0 800x600+640+0 "
+
+# Waits until both monitors are covered: their windows there, and no pixel
+# of the bare root left on either. $1 names what was just done.
+covered() {
+  local white_left white_right
+  for _ in $(seq 30); do
+    kill -0 "$app_pid" 2>/dev/null || fail "$1 ended the saver; stderr: $(cat "$work/err.log")"
+    if [ "$(windows)" = "$expected_windows" ]; then
+      # The picture may hold white lines, but the bare root is white all
+      # along the top rows; a tenth of them white is more than lines make.
+      read -r white_left _ _ < <(count 0 0 640 4)
+      read -r white_right _ _ < <(count 640 0 1440 4)
+      [ "$white_left" -lt 256 ] && [ "$white_right" -lt 320 ] && return 0
+    fi
+    sleep 0.1
+  done
+  fail "after $1 the windows are '$(windows)', not '$expected_windows'"
+}
+
+# The layouts, without a password.
+: >"$ORVALE_INI"
+for layout in each span primary; do
+  # A fixed seed: an effect that opens on a dark palette would show little.
+  ORVALE_DISPLAYS=$layout start_app /s -r5
+  wait_window >/dev/null || exit 1
+  covered "the start ($layout)"
+  for _ in $(seq 20); do
+    sleep 0.25
+    read -r _ _ other_left < <(count "${left[@]}")
+    read -r _ _ other_right < <(count "${right[@]}")
+    [ "$other_left" -gt 1000 ] && { [ "$layout" = primary ] || [ "$other_right" -gt 1000 ]; } && break
+  done
+  [ "$other_left" -gt 1000 ] || fail "$layout: the primary monitor shows no picture ($other_left pixels drawn)"
+  if [ "$layout" = primary ]; then
+    [ "$other_right" = 0 ] || fail "primary: the second monitor is not black ($other_right pixels drawn)"
+  else
+    [ "$other_right" -gt 1000 ] || fail "$layout: the second monitor shows no picture ($other_right pixels drawn)"
+  fi
+  xdotool key x
+  wait_exit 5
+  [ "$app_rc" = 0 ] || fail "$layout: exit code $app_rc after a key; stderr: $(cat "$work/err.log")"
+done
+
+# With a password ("pw", scrambled as stored) under a window manager.
+openbox >"$work/openbox.log" 2>&1 &
+wm_pid=$!
+trap 'kill "$wm_pid" 2>/dev/null; cleanup' EXIT
+for _ in $(seq 100); do
+  [ "$(xdotool get_num_desktops 2>/dev/null)" -gt 1 ] 2>/dev/null && break
+  sleep 0.1
+done
+printf '[Screen Saver.Orvale]\npassword=3f 05 e7\nignore mouse=yes\n' >"$ORVALE_INI"
+start_app /s
+wait_window >/dev/null || exit 1
+covered "the start with a password"
+for n in 0 1; do
+  for what in windowunmap "windowmove @ 40 30" "windowsize @ 100 80" windowminimize windowclose; do
+    mapfile -t ids < <(xdotool search --onlyvisible --name "Orvale ScreenSaver" 2>/dev/null)
+    [ "${#ids[@]}" = 2 ] || fail "before $what: ${#ids[@]} windows"
+    if [[ $what == *@* ]]; then set -- ${what/@/${ids[$n]}}; else set -- "$what" "${ids[$n]}"; fi
+    xdotool "$@"
+    sleep 0.5
+    covered "'$*' on window $n"
+  done
+done
+for keys in alt+Tab ctrl+alt+Right super+d; do
+  xdotool key "$keys"
+  sleep 0.5
+  kill -0 "$app_pid" 2>/dev/null || fail "$keys ended the saver; stderr: $(cat "$work/err.log")"
+  xdotool key Escape
+  sleep 0.3
+  covered "$keys"
+done
+xdotool key space
+sleep 0.5
+xdotool type pw
+xdotool key Return
+wait_exit 5
+[ "$app_rc" = 0 ] || fail "the password ended it with exit code $app_rc; stderr: $(cat "$work/err.log")"
+echo "PASS"
