@@ -5,20 +5,11 @@
 # prompt is the only way out, whatever the window manager or the keyboard try.
 orvale=$1
 source "$(dirname "$0")/x11.bash"
-command -v openbox >/dev/null || fail "openbox is not installed (package openbox)"
 
 screen_w=1024
 screen_h=768
 start_x
-openbox >"$work/openbox.log" 2>&1 &
-wm_pid=$!
-trap 'kill $wm_pid 2>/dev/null; cleanup' EXIT
-for _ in $(seq 100); do
-  [ "$(xdotool get_num_desktops 2>/dev/null)" -gt 1 ] 2>/dev/null && break
-  sleep 0.1
-done
-[ "$(xdotool get_num_desktops 2>/dev/null)" -gt 1 ] 2>/dev/null ||
-  fail "openbox did not start: $(cat "$work/openbox.log")"
+start_openbox
 
 # Waits until the window manager has taken the window in (and installed its
 # colours).

@@ -7,19 +7,10 @@
 orvale=$1
 source "$(dirname "$0")/x11.bash"
 
-command -v openbox >/dev/null || fail "openbox is not installed (package openbox)"
 command -v xclock >/dev/null || fail "xclock is not installed (package x11-apps)"
 
 start_x
-openbox >"$work/openbox.log" 2>&1 &
-wm_pid=$!
-trap 'kill "$wm_pid" 2>/dev/null; cleanup' EXIT
-for _ in $(seq 100); do
-  [ "$(xdotool get_num_desktops 2>/dev/null)" -gt 1 ] 2>/dev/null && break
-  sleep 0.1
-done
-[ "$(xdotool get_num_desktops 2>/dev/null)" -gt 1 ] 2>/dev/null ||
-  fail "openbox did not start: $(cat "$work/openbox.log")"
+start_openbox
 
 # "pw", scrambled as the settings store it. The mouse wakes nothing: a
 # window put back under a resting pointer would count as a jump of it.

@@ -17,7 +17,7 @@ skip() {
 }
 [ "$(id -u)" = 0 ] || skip "Xorg with the dummy driver needs root"
 [ -e /usr/lib/xorg/modules/drivers/dummy_drv.so ] || fail "the dummy video driver is not installed (package xserver-xorg-video-dummy)"
-for tool in Xorg xrandr xsetroot openbox; do
+for tool in Xorg xrandr xsetroot; do
   command -v "$tool" >/dev/null || fail "$tool is not installed"
 done
 
@@ -126,13 +126,7 @@ for layout in each span primary; do
 done
 
 # With a password ("pw", scrambled as stored) under a window manager.
-openbox >"$work/openbox.log" 2>&1 &
-wm_pid=$!
-trap 'kill "$wm_pid" 2>/dev/null; cleanup' EXIT
-for _ in $(seq 100); do
-  [ "$(xdotool get_num_desktops 2>/dev/null)" -gt 1 ] 2>/dev/null && break
-  sleep 0.1
-done
+start_openbox
 printf '[Screen Saver.Orvale]\npassword=3f 05 e7\nignore mouse=yes\n' >"$ORVALE_INI"
 start_app /s
 wait_window >/dev/null || exit 1

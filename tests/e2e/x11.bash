@@ -15,6 +15,7 @@ xvfb_pid=""
 app_pid=""
 cleanup() {
   [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null
+  [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill -TERM "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
 }
@@ -60,6 +61,20 @@ start_x() {
     sleep 0.1
   done
   fail "Xvfb on $DISPLAY does not answer: $(cat "$work/xvfb.log")"
+}
+
+# Starts openbox on the X server and waits until it manages the desktops;
+# cleanup ends it with the rest.
+wm_pid=""
+start_openbox() {
+  command -v openbox >/dev/null || fail "openbox is not installed (package openbox)"
+  openbox >"$work/openbox.log" 2>&1 &
+  wm_pid=$!
+  for _ in $(seq 100); do
+    [ "$(xdotool get_num_desktops 2>/dev/null)" -gt 1 ] 2>/dev/null && return 0
+    sleep 0.1
+  done
+  fail "openbox did not start: $(cat "$work/openbox.log")"
 }
 
 # Starts the program in the background with the given arguments.
