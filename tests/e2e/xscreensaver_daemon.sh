@@ -15,6 +15,9 @@ kaleidescope_runs=${XSS_KALEIDESCOPE_RUNS:-5}
 end_bound_ms=5000             # far above either program's time; a hang fails
 # xscreensaver takes no notice of the mouse for a moment after it blanks.
 settle_s=${XSS_SETTLE:-2}
+# The saver's random seed: some effects start in a single band of colour for
+# a while, which the look at the screen below would not tell from a message.
+seed=${XSS_SEED:-5}
 
 command -v xscreensaver >/dev/null || fail "xscreensaver is not installed (package xscreensaver)"
 command -v xscreensaver-command >/dev/null || fail "xscreensaver-command is not installed"
@@ -73,7 +76,7 @@ mode: one
 selected: 0
 programs: \\
   $xss/hack kaleidescope -root \\n\\
-  $xss/hack $orvale -root \\n
+  $xss/hack $orvale -root -r$seed \\n
 EOF
 [ "$(id -u)" = 0 ] && chown -R nobody: "$xss"
 
