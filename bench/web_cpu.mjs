@@ -8,14 +8,10 @@
 // (tests/web/run.sh installs them). SEED fixes the effects (default 5).
 import {spawn} from 'node:child_process';
 import {mkdtempSync, readFileSync, readdirSync, rmSync} from 'node:fs';
-import {createRequire} from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
-import {fileURLToPath} from 'node:url';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const require = createRequire(path.join(root, 'tests/web/package.json'));
-const puppeteer = require('puppeteer-core');
+import {launch_browser, root, serve} from '../tests/web/browser.mjs';
 
 const seconds = Number(process.argv[2] || 30);
 const [width, height] = (process.argv[3] || '1920x1080').split('x').map(Number);
@@ -60,18 +56,8 @@ async function measure(pids) {
 }
 
 async function web() {
-  const server = spawn(path.join(root, 'scripts/web'), ['--serve', '--port', '0'], {stdio: ['ignore', 'pipe', 'inherit']});
-  const address = await new Promise((resolve) => {
-    let out = '';
-    server.stdout.on('data', (chunk) => {
-      out += chunk;
-      const found = out.match(/http:\/\/127\.0\.0\.1:\d+\/orvale\.html/);
-      if (found) resolve(found[0]);
-    });
-  });
-  const args = [`--window-size=${width},${height}`, '--hide-scrollbars'];
-  if (process.getuid() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: true, args});
+  const {server, address} = await serve();
+  const browser = await launch_browser([`--window-size=${width},${height}`, '--hide-scrollbars']);
   try {
     const page = await browser.newPage();
     await page.setViewport({width, height, deviceScaleFactor: 1});

@@ -11,6 +11,7 @@
 #include "platform/display.h"
 #include "platform/font.h"
 #include "platform/internal.h"
+#include "platform/rect.h"
 #include "platform/user.h"
 
 namespace plat::look {
@@ -124,8 +125,7 @@ Canvas::Canvas(Hwnd hwnd) {
   for (Hwnd c = hwnd, p = get_parent(hwnd); p && (get_window_long(c, GWL_STYLE) & WS_CHILD); c = p, p = get_parent(p)) {
     Rect pr;
     if (!internal::window_client_on_screen(p, &pr)) break;
-    clip_ = Rect{std::max(clip_.left, pr.left), std::max(clip_.top, pr.top), std::min(clip_.right, pr.right),
-                 std::min(clip_.bottom, pr.bottom)};
+    clip_ = intersect(clip_, pr);
   }
   clip_.left = std::max(clip_.left, 0);
   clip_.top = std::max(clip_.top, 0);

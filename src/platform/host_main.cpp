@@ -82,10 +82,6 @@ constexpr const char* usage_text =
     "  -h, --help      this text\n"
     "  --version       the version\n";
 
-constexpr const char* instance_lock = "instance";
-constexpr plat::Hinstance this_instance = 1;
-constexpr plat::Hinstance other_instance = 1;
-
 // The run modes of the screen-saver command line; any option among them is
 // found anywhere in the text, as the saver itself looks for it.
 constexpr const char* run_modes[] = {"/p", "/a", "/s", "-s", "/S", "-S"};
@@ -328,14 +324,5 @@ int main(int argc, char** argv) {
   plat::sdl_report_pointer(plat::backend());
 
   plat::internal::set_lock_scope(lock_scope(args).c_str());
-  // Held for the whole run: the kernel lets go of it when the process ends,
-  // however it ends.
-  int lock = plat::internal::hold_lock(instance_lock);
-  plat::Hinstance prev_instance = lock < 0 ? other_instance : 0;
-
-  int code = WinMain(this_instance, prev_instance, args.cmd_line.c_str(), plat::SW_SHOWNORMAL);
-
-  plat::backend().shutdown();
-  plat::internal::release_lock(lock);
-  return code;
+  return plat::internal::run_program(args.cmd_line.c_str());
 }

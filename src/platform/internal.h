@@ -45,4 +45,10 @@ bool lock_held_elsewhere(const char* name);
 // the locks hold per target window, not per user. Empty: per user.
 void set_lock_scope(const char* scope);
 
+// The hosts (host_main.cpp, web_main.cpp), once the display and the backend
+// are set: runs the program's WinMain on the command line, as the first
+// instance or, while another copy holds the instance lock, as a later one;
+// its exit code.
+int run_program(const char* cmd_line);
+
 }  // namespace plat::internal

@@ -5,12 +5,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/rect.h"
+
 namespace plat {
 
 namespace {
-
-int width_of(const Rect& r) { return r.right - r.left; }
-int height_of(const Rect& r) { return r.bottom - r.top; }
 
 // `v` of a range of `from` brought to a range of `to`, rounded down.
 int scale(int v, int from, int to) { return from > 0 ? int(std::int64_t(v) * to / from) : 0; }

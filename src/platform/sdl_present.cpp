@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/display.h"
+#include "platform/rect.h"
 
 namespace plat {
 
@@ -17,15 +18,6 @@ namespace {
 
 constexpr const char* window_title = "Orvale ScreenSaver";
 constexpr int default_refresh_hz = 60;
-
-int width_of(const Rect& r) { return r.right - r.left; }
-int height_of(const Rect& r) { return r.bottom - r.top; }
-bool empty(const Rect& r) { return r.left >= r.right || r.top >= r.bottom; }
-
-Rect intersect(const Rect& a, const Rect& b) {
-  return Rect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-              std::min(a.bottom, b.bottom)};
-}
 
 // The first of `count` shown pixels whose source (v * from / count) is at
 // least `v`: the inverse of the nearest-pixel scaling.

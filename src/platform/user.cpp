@@ -21,6 +21,7 @@
 #include "platform/input.h"
 #include "platform/internal.h"
 #include "platform/kernel.h"
+#include "platform/rect.h"
 #include "platform/user_internal.h"
 
 namespace plat {
@@ -148,18 +149,6 @@ Hwnd new_handle() {
 
 Rect client_of(const WindowRec& w) {
   return Rect{0, 0, std::max(0, w.rect.right - w.rect.left), std::max(0, w.rect.bottom - w.rect.top)};
-}
-
-bool empty(const Rect& r) { return r.right <= r.left || r.bottom <= r.top; }
-
-Rect intersect(const Rect& a, const Rect& b) {
-  return Rect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-              std::min(a.bottom, b.bottom)};
-}
-
-Rect unite(const Rect& a, const Rect& b) {
-  return Rect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-              std::max(a.bottom, b.bottom)};
 }
 
 bool contains(const Rect& outer, const Rect& inner) {

@@ -86,21 +86,11 @@ std::uint16_t vk_of(std::string_view code, std::string_view key) {
   return c ? VK_OEM_OTHER : 0;
 }
 
-// The character a key press makes: the one the browser names, or the
-// control characters the old keyboard driver made.
-char32_t char_of(const EmscriptenKeyboardEvent& e) {
-  const std::string_view key = e.key;
-  if (key == "Escape") return 0x1B;
-  if (key == "Enter") return '\r';
-  if (key == "Tab") return '\t';
-  if (key == "Backspace") return 0x08;
-  const char32_t c = single_char(key);
-  if (e.ctrlKey) {
-    if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') return (c | 0x20) - 'a' + 1;
-    return 0;
-  }
-  return c;
-}
+// The character a key press makes, as the browser names it. The platform's
+// keyboard driver adds what the old one made by itself (Esc, Enter, Tab,
+// Backspace, the control characters of Ctrl+letter); with Ctrl held no other
+// key makes one.
+char32_t char_of(const EmscriptenKeyboardEvent& e) { return e.ctrlKey ? 0 : single_char(e.key); }
 
 struct Event {
   enum class Kind { key, move, button, activate, resize };

@@ -17,9 +17,6 @@
 namespace {
 
 constexpr const char* save_mode = "/s";
-constexpr const char* instance_lock = "instance";
-constexpr plat::Hinstance this_instance = 1;
-constexpr plat::Hinstance other_instance = 1;
 
 // A parameter of the page's query string, decoded; null when it is not
 // there. The caller frees it.
@@ -59,13 +56,7 @@ int main() {
 
   plat::display().reset(spec);
   plat::set_backend(plat::make_web_backend());
-  int lock = plat::internal::hold_lock(instance_lock);
-  plat::Hinstance prev_instance = lock < 0 ? other_instance : 0;
-
-  int code = WinMain(this_instance, prev_instance, cmd_line.c_str(), plat::SW_SHOWNORMAL);
-
-  plat::backend().shutdown();
-  plat::internal::release_lock(lock);
+  const int code = plat::internal::run_program(cmd_line.c_str());
   web_report_exit(code);
   return code;
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "platform/display.h"
+#include "platform/rect.h"
 
 namespace plat {
 
@@ -84,15 +85,6 @@ EM_JS(void, web_count_present, (double ms, int whole), {
 constexpr std::uint32_t rgba(std::uint32_t xrgb) {
   return (xrgb >> 16 & 0xFF) | (xrgb & 0xFF00) | (xrgb & 0xFF) << 16 | 0xFF000000u;
 }
-
-Rect intersect(const Rect& a, const Rect& b) {
-  Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-         std::min(a.bottom, b.bottom)};
-  if (r.left >= r.right || r.top >= r.bottom) return Rect{};
-  return r;
-}
-
-bool empty(const Rect& r) { return r.left >= r.right || r.top >= r.bottom; }
 
 }  // namespace
 
@@ -181,9 +173,7 @@ void WebPresenter::present_if_due(std::uint64_t now_us) {
     Rect all = shown_;
     if (!fresh_) {
       all = changed_.front();
-      for (const Rect& r : changed_)
-        all = Rect{std::min(all.left, r.left), std::min(all.top, r.top), std::max(all.right, r.right),
-                   std::max(all.bottom, r.bottom)};
+      for (const Rect& r : changed_) all = unite(all, r);
     }
     put(all);
   } else {

@@ -51,13 +51,7 @@ EOF
 Xorg -displayfd 3 -fbbpp 32 -config "$work/xorg.conf" -logfile "$work/xorg.log" -noreset -nolisten tcp \
   3>"$work/display" >"$work/xorg.out" 2>&1 &
 xvfb_pid=$!  # cleanup() ends it like the usual server
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || break
-  sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xorg did not start: $(tail -n 5 "$work/xorg.out")"
-export DISPLAY=":$(head -n1 "$work/display")"
+await_x Xorg "$work/xorg.out"
 xrandr --newmode 640x480_t 23.75 640 664 720 800 480 483 487 500 -hsync +vsync &&
   xrandr --newmode 800x600_t 38.25 800 832 912 1024 600 603 607 624 -hsync +vsync &&
   xrandr --addmode DUMMY0 640x480_t && xrandr --addmode DUMMY1 800x600_t &&

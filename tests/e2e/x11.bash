@@ -49,18 +49,25 @@ start_x() {
   Xvfb -displayfd 3 "${screens[@]}" -wr -noreset -nolisten tcp \
     3>"$work/display" 2>"$work/xvfb.log" &
   xvfb_pid=$!
+  await_x Xvfb "$work/xvfb.log"
+}
+
+# Waits for the X server just started in the background with -displayfd 3
+# writing to $work/display, whose pid is in xvfb_pid (cleanup ends it), and
+# exports its DISPLAY. $1 names the server, $2 is its log.
+await_x() {
   for _ in $(seq 100); do
     [ -s "$work/display" ] && break
     kill -0 "$xvfb_pid" 2>/dev/null || break
     sleep 0.1
   done
-  [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  [ -s "$work/display" ] || fail "$1 did not start: $(tail -n 5 "$2")"
   export DISPLAY=":$(head -n1 "$work/display")"
   for _ in $(seq 50); do
     xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
     sleep 0.1
   done
-  fail "Xvfb on $DISPLAY does not answer: $(cat "$work/xvfb.log")"
+  fail "$1 on $DISPLAY does not answer: $(tail -n 5 "$2")"
 }
 
 # Starts openbox on the X server and waits until it manages the desktops;

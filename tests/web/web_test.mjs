@@ -5,14 +5,12 @@
 // ORVALE_WEB_SHOTS names a directory for the screenshots (default
 // build-web/shots); CHROMIUM the browser (default /usr/bin/chromium).
 import assert from 'node:assert/strict';
-import {spawn} from 'node:child_process';
 import {mkdirSync} from 'node:fs';
 import path from 'node:path';
 import {after, before, test} from 'node:test';
-import {fileURLToPath} from 'node:url';
-import puppeteer from 'puppeteer-core';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+import {launch_browser, root, serve} from './browser.mjs';
+
 const shots = process.env.ORVALE_WEB_SHOTS || path.join(root, 'build-web/shots');
 const settings_key = 'orvale/control.ini';
 const first_trace_line = 'savewin line 480 : app.rand.seed() = 42';
@@ -25,20 +23,8 @@ const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 before(async () => {
   mkdirSync(shots, {recursive: true});
-  // scripts/web itself serves, as a user starts it; port 0 takes a free one.
-  server = spawn(path.join(root, 'scripts/web'), ['--serve', '--port', '0'], {stdio: ['ignore', 'pipe', 'inherit']});
-  address = await new Promise((resolve, reject) => {
-    let out = '';
-    server.stdout.on('data', (chunk) => {
-      out += chunk;
-      const found = out.match(/http:\/\/127\.0\.0\.1:\d+\/orvale\.html/);
-      if (found) resolve(found[0]);
-    });
-    server.on('exit', (code) => reject(new Error(`scripts/web --serve ended with ${code}:\n${out}`)));
-  });
-  const args = ['--no-first-run', '--hide-scrollbars', '--mute-audio'];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  browser = await puppeteer.launch({executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: true, args});
+  ({server, address} = await serve());
+  browser = await launch_browser(['--no-first-run', '--hide-scrollbars', '--mute-audio']);
 });
 
 after(async () => {
