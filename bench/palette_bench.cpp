@@ -7,8 +7,8 @@
 #include "app/app.h"
 #include "gfx/dc.h"
 #include "gfx/palette.h"
-#include "platform/backend.h"
-#include "platform/display.h"
+#include "platform/backends/backend.h"
+#include "platform/display/display.h"
 #include "platform/gdi.h"
 #include "support/clock_backend.h"
 

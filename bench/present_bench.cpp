@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/display.h"
+#include "platform/backends/sdl/sdl_present.h"
+#include "platform/display/display.h"
 #include "platform/gdi.h"
-#include "platform/sdl_present.h"
 
 namespace {
 

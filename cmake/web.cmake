@@ -1,8 +1,7 @@
 # The web build, made with emscripten (emcmake cmake --preset web): the same
 # saver and platform with the page's backend, as orvale.html, orvale.js and
 # orvale.wasm. The desktop's backends, files, locks and fonts stay out.
-list(FILTER PLATFORM_SOURCES EXCLUDE REGEX
-  ".*/(host_main|headless_backend|sdl_[a-z_]+|x11_guard|font|files|profile|state_dir|locks|display_png|kernel_linux)\\.cpp$")
+platform_sources(PLATFORM_SOURCES ${PLATFORM_SHARED_DIRS} ${PLATFORM_WEB_DIRS})
 
 # Debian's emscripten finds the modules of its JavaScript optimiser (used
 # from -O1 on) only through NODE_PATH.

@@ -17,8 +17,8 @@
 
 #include "app/app.h"
 #include "gfx/palette.h"
-#include "platform/backend.h"
-#include "platform/display.h"
+#include "platform/backends/backend.h"
+#include "platform/display/display.h"
 #include "platform/user.h"
 #include "res/resources.h"
 

@@ -6,7 +6,7 @@
 #include "app/mainwin.h"
 #include "gfx/palette.h"
 #include "gfx_fixture.h"
-#include "platform/display.h"
+#include "platform/display/display.h"
 #include "platform/gdi.h"
 #include "platform/user.h"
 

@@ -12,7 +12,7 @@
 #include "lib/report.h"
 #include "platform/dialog.h"
 #include "platform/gdi.h"
-#include "platform/input.h"
+#include "platform/window_manager/input.h"
 #include "res/resources.h"
 #include "saver/trace.h"
 #include "saver_fixture.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/backend.h"
+#include "platform/backends/backend.h"
 #include "platform/types.h"
 
 namespace test_support {

@@ -10,7 +10,7 @@
 #include "app/mainwin.h"
 #include "gfx/dc.h"
 #include "gfx/palette.h"
-#include "platform/display.h"
+#include "platform/display/display.h"
 #include "platform/gdi.h"
 #include "platform/user.h"
 

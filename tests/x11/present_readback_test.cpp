@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/display.h"
+#include "platform/backends/backend.h"
+#include "platform/backends/sdl/sdl_backend.h"
+#include "platform/display/display.h"
 #include "platform/gdi.h"
-#include "platform/sdl_backend.h"
 
 // Last: Xlib's macros (None, Status) would clash with the names above.
 #include <X11/Xlib.h>

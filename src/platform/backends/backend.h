@@ -1,0 +1,59 @@
+// What a backend gives the platform: time, waiting, input and presenting.
+// The headless backend replays a script on a virtual clock; the sdl backend
+// has a real window, real input and the real clock.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/dialog_manager/font.h"
+#include "platform/types.h"
+
+namespace plat {
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  // Microseconds since program start on a monotonic clock.
+  virtual std::uint64_t now_us() = 0;
+  // Moves input that has arrived into the platform's queue (input.h).
+  virtual void pump() = 0;
+  // Blocks until `until_us` or until input arrives. Called only while no
+  // message waits.
+  virtual void wait(std::uint64_t until_us) = 0;
+  // The display changed; show it when the next refresh is due.
+  virtual void present() = 0;
+  virtual void beep() {}
+  virtual void set_cursor_visible(bool) {}
+  virtual void set_topmost(bool) {}
+  // While on, the window holds the screen: nothing but our own input
+  // reaches the desktop, and whatever takes the window away is undone.
+  virtual void set_lock_mode(bool) {}
+  // A message box the user closes with OK; headless: "caption: text" on
+  // standard error.
+  virtual int message_box(const char* caption, const char* text, unsigned flags) = 0;
+  // What part of the display the desktop shows: the whole screen (null), or
+  // only `area` in a window of its own of that size with the title, as the
+  // dialogs of the configuration modes are shown. Closing that window is a
+  // close request. Headless there is no desktop, and nothing changes.
+  virtual void set_view(const Rect* area, const char* title) {
+    (void)area;
+    (void)title;
+  }
+  // The glyphs of the dialogs' text.
+  virtual FontSource& font() { return default_font(); }
+  // Called at exit and after a fault: give back what the backend took.
+  virtual void shutdown() {}
+  virtual bool headless() const = 0;
+};
+
+// The backend in use. When none has been installed (unit tests), a headless
+// backend without a script is made on first use.
+Backend& backend();
+bool has_backend();
+void set_backend(std::unique_ptr<Backend> backend);
+// What backend() makes when none has been installed: the headless backend
+// without a script, or in the web build the page's own.
+std::unique_ptr<Backend> make_fallback_backend();
+
+}  // namespace plat

@@ -1,0 +1,395 @@
+// The emulated display through the windows' own surfaces (a shared-memory
+// image on X11): no renderer, no texture, no second copy of the frame.
+#include "platform/backends/sdl/sdl_present.h"
+
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xatom.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/display/display.h"
+#include "platform/display/rect.h"
+
+namespace plat {
+
+namespace {
+
+constexpr const char* window_title = "Orvale ScreenSaver";
+constexpr int default_refresh_hz = 60;
+
+// The first of `count` shown pixels whose source (v * from / count) is at
+// least `v`: the inverse of the nearest-pixel scaling.
+int first_shown(int v, int from, int count) {
+  return from > 0 ? int((std::int64_t(v) * count + from - 1) / from) : 0;
+}
+
+// The surfaces SDL gives on X11 at depth 24 and 32, written directly.
+bool direct_format(const SDL_Surface* s) {
+  return s->format->format == SDL_PIXELFORMAT_RGB888 || s->format->format == SDL_PIXELFORMAT_ARGB8888;
+}
+
+// Asks the window manager, before the window is mapped, for a fullscreen
+// window above the others (panels and docks included). SDL's own fullscreen
+// asks after mapping and then waits up to a tenth of a second to see the
+// window manager act, which is most of the time to the first picture.
+bool ask_fullscreen_before_mapping(SDL_Window* window, bool topmost) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  ::Display* x = info.info.x11.display;
+  Atom states[2] = {XInternAtom(x, "_NET_WM_STATE_FULLSCREEN", False),
+                    XInternAtom(x, "_NET_WM_STATE_ABOVE", False)};
+  XChangeProperty(x, info.info.x11.window, XInternAtom(x, "_NET_WM_STATE", False), XA_ATOM, 32,
+                  PropModeReplace, reinterpret_cast<unsigned char*>(states), topmost ? 2 : 1);
+  return true;
+}
+
+// Drivers that show nothing have no desktop to cover: their windows keep
+// the size of the monitors they were given.
+bool offscreen_driver() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
+}
+
+}  // namespace
+
+void SdlPresenter::set_monitors(const std::vector<Rect>& monitors, MonitorLayout layout, int refresh_hz) {
+  monitors_ = monitors;
+  layout_ = layout;
+  refresh_us_ = 1000000 / std::uint64_t(refresh_hz > 0 ? refresh_hz : default_refresh_hz);
+}
+
+void SdlPresenter::display_size(int* width, int* height) const {
+  const LayoutPlan plan = plan_layout(monitors_, 0, layout_, *width, *height, Display::max_side);
+  *width = plan.width;
+  *height = plan.height;
+}
+
+bool SdlPresenter::adopt(std::uint64_t id) {
+  foreign_ = true;
+  if (id == 0) {
+    // SDL has no call for the root window; a hidden window of our own
+    // leads to the X display, and the display to its root.
+    SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
+    if (!probe) return false;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(probe, &info) && info.subsystem == SDL_SYSWM_X11) {
+      id = DefaultRootWindow(info.info.x11.display);
+    }
+    SDL_DestroyWindow(probe);
+    if (id == 0) return false;
+  }
+  SDL_Window* window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(std::uintptr_t(id)));
+  if (!window) return false;
+  views_.assign(1, View{});
+  views_[0].window = window;
+  return true;
+}
+
+void SdlPresenter::window_size(int* width, int* height) const {
+  *width = 0;
+  *height = 0;
+  if (foreign_ && !views_.empty()) SDL_GetWindowSizeInPixels(views_[0].window, width, height);
+}
+
+void SdlPresenter::set_topmost(bool on) {
+  topmost_ = on;
+  if (foreign_) return;
+  for (View& v : views_) SDL_SetWindowAlwaysOnTop(v.window, on ? SDL_TRUE : SDL_FALSE);
+}
+
+void SdlPresenter::set_area(const Rect* area, const char* title) {
+  if (foreign_) return;
+  const bool was = area_mode_;
+  if (!area) {
+    if (!was) return;
+    area_mode_ = false;
+    destroy();
+    frame_due_ = true;
+    return;
+  }
+  const bool resized = !was || width_of(*area) != width_of(area_) || height_of(*area) != height_of(area_);
+  area_mode_ = true;
+  area_ = *area;
+  area_title_ = title ? title : "";
+  if (!was) {
+    destroy();  // the monitors' windows give way to the dialog's own
+  } else if (!views_.empty()) {
+    SDL_SetWindowTitle(views_[0].window, area_title_.c_str());
+    if (resized) SDL_SetWindowSize(views_[0].window, width_of(area_), height_of(area_));
+    views_[0].source = area_;
+    views_[0].fresh = true;
+  }
+  frame_due_ = true;
+}
+
+SDL_Window* SdlPresenter::owner() const { return !foreign_ && !views_.empty() ? views_[0].window : nullptr; }
+
+SDL_Window* SdlPresenter::make_window(const Rect& monitor) {
+  Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (topmost_) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+  SDL_Window* window =
+      SDL_CreateWindow(window_title, monitor.left, monitor.top, width_of(monitor), height_of(monitor), flags);
+  if (!window) return nullptr;
+  const bool asked = ask_fullscreen_before_mapping(window, topmost_);
+  SDL_ShowWindow(window);
+  if (!asked && !offscreen_driver()) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  return window;
+}
+
+bool SdlPresenter::ensure_windows() {
+  if (broken_) return false;
+  if (views_.empty() && area_mode_) {
+    // A desktop window of the area's size, where the window manager puts
+    // it, with a title bar and a close button.
+    views_.assign(1, View{});
+    views_[0].window =
+        SDL_CreateWindow(area_title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_of(area_),
+                         height_of(area_), SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!views_[0].window) return fail("window");
+    SDL_RaiseWindow(views_[0].window);
+    plan_sources();
+  }
+  if (views_.empty()) {
+    if (monitors_.empty()) return fail("window");
+    views_.resize(monitors_.size());
+    // The primary monitor's window last, so that it is the one on top
+    // with the keyboard.
+    for (std::size_t i = views_.size(); i-- > 0;) {
+      views_[i].monitor = monitors_[i];
+      views_[i].window = make_window(monitors_[i]);
+      if (!views_[i].window) return fail("window");
+    }
+    SDL_RaiseWindow(views_[0].window);
+  }
+  if (generation_ != display().generation()) plan_sources();
+  return true;
+}
+
+void SdlPresenter::plan_sources() {
+  const Display& screen = display();
+  generation_ = screen.generation();
+  const Rect whole{0, 0, screen.width(), screen.height()};
+  if (foreign_) {
+    views_[0].source = whole;
+  } else if (area_mode_) {
+    views_[0].source = intersect(area_, whole);
+  } else {
+    const LayoutPlan plan =
+        plan_layout(monitors_, 0, layout_, screen.width(), screen.height(), Display::max_side);
+    for (std::size_t i = 0; i < views_.size(); ++i) views_[i].source = intersect(plan.sources[i], whole);
+  }
+  for (View& v : views_) v.fresh = true;
+}
+
+bool SdlPresenter::fail(const char* what) {
+  std::fprintf(stderr, "orvale: cannot make the %s: %s\n", what, SDL_GetError());
+  broken_ = true;
+  return false;
+}
+
+bool SdlPresenter::pending() const {
+  if (frame_due_) return true;
+  if (!shown_) return false;
+  if (display().dirty() || (fps_ && fps_->stale())) return true;
+  for (const View& v : views_)
+    if (v.fresh) return true;
+  return false;
+}
+
+void SdlPresenter::present_if_due(std::uint64_t now_us) {
+  if (fps_) fps_->update(now_us);
+  if (!pending() || now_us < next_present_us_) return;
+  Display& screen = display();
+  if (!ensure_windows()) {
+    // Nothing can be shown; waits must not keep waking for it.
+    frame_due_ = false;
+    screen.clear_dirty();
+    return;
+  }
+  screen.changes().rects(&changed_);
+  screen.xrgb_table(table_);
+  if (fps_ && (frame_due_ || screen.dirty())) fps_->meter().frame_shown();
+  for (View& v : views_) {
+    if (!draw_view(v)) {
+      fail("window surface");
+      break;
+    }
+  }
+  if (fps_) fps_->painted();
+  screen.clear_dirty();
+  frame_due_ = false;
+  shown_ = true;
+  next_present_us_ = now_us + refresh_us_;
+}
+
+void SdlPresenter::lay_out(View& v) {
+  v.shown = empty(v.source)
+                ? Rect{}
+                : fit_into(width_of(v.source), height_of(v.source), Rect{0, 0, v.surface_w, v.surface_h});
+  const int sw = width_of(v.source);
+  const int sh = height_of(v.source);
+  const int dw = width_of(v.shown);
+  const int dh = height_of(v.shown);
+  v.columns.clear();
+  v.rows.clear();
+  if (dw == sw && dh == sh) return;
+  v.columns.resize(std::size_t(std::max(dw, 0)));
+  v.rows.resize(std::size_t(std::max(dh, 0)));
+  for (int i = 0; i < dw; ++i) v.columns[i] = v.source.left + int(std::int64_t(i) * sw / dw);
+  for (int i = 0; i < dh; ++i) v.rows[i] = v.source.top + int(std::int64_t(i) * sh / dh);
+}
+
+bool SdlPresenter::draw_view(View& v) {
+  SDL_Surface* s = SDL_GetWindowSurface(v.window);
+  if (!s) return false;
+  if (s != v.surface || s->w != v.surface_w || s->h != v.surface_h) {
+    v.surface = s;
+    v.surface_w = s->w;
+    v.surface_h = s->h;
+    v.fresh = true;
+  }
+  if (v.fresh) {
+    lay_out(v);
+    // Black only around the picture: a picture that covers the window
+    // needs no clearing first.
+    if (width_of(v.shown) != s->w || height_of(v.shown) != s->h) SDL_FillRect(s, nullptr, 0);
+    if (!empty(v.source)) convert(v, v.source, v.shown);
+    SDL_Rect box;
+    if (fps_ && !empty(v.source)) fps_->paint(s, v.shown, &box);
+    v.fresh = false;
+    return SDL_UpdateWindowSurface(v.window) == 0;
+  }
+  if (empty(v.source)) return true;
+  const int sw = width_of(v.source);
+  const int sh = height_of(v.source);
+  const int dw = width_of(v.shown);
+  const int dh = height_of(v.shown);
+  updates_.clear();
+  for (const Rect& r : changed_) {
+    const Rect from = intersect(r, v.source);
+    if (empty(from)) continue;
+    const Rect to{v.shown.left + first_shown(from.left - v.source.left, sw, dw),
+                  v.shown.top + first_shown(from.top - v.source.top, sh, dh),
+                  v.shown.left + first_shown(from.right - v.source.left, sw, dw),
+                  v.shown.top + first_shown(from.bottom - v.source.top, sh, dh)};
+    if (empty(to)) continue;  // a part the scaling leaves out
+    convert(v, from, to);
+    updates_.push_back(SDL_Rect{to.left, to.top, width_of(to), height_of(to)});
+  }
+  // The figures go over whatever was drawn beneath them.
+  SDL_Rect box;
+  if (fps_ && (fps_->stale() || !updates_.empty()) && fps_->paint(s, v.shown, &box)) updates_.push_back(box);
+  if (updates_.empty()) return true;
+  return SDL_UpdateWindowSurfaceRects(v.window, updates_.data(), int(updates_.size())) == 0;
+}
+
+// Display pixels `from` to surface pixels `to`: the same area when the view
+// is not scaled, else every pixel of `to` from its nearest source pixel.
+void SdlPresenter::convert(const View& v, const Rect& from, const Rect& to) {
+  const Display& screen = display();
+  SDL_Surface* s = v.surface;
+  const bool direct = direct_format(s);
+  const std::size_t n = std::size_t(width_of(to));
+  if (!direct) scratch_.resize(n);
+  const bool rgb = screen.bits() == 24;
+  const std::size_t stride = std::size_t(screen.width());
+  for (int y = to.top; y < to.bottom; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) +
+                                                 std::ptrdiff_t(y) * s->pitch) +
+                to.left;
+    std::uint32_t* out = direct ? row : scratch_.data();
+    if (v.rows.empty()) {
+      const std::size_t at = std::size_t(from.top + (y - to.top)) * stride + std::size_t(from.left);
+      if (rgb)
+        std::memcpy(out, screen.rgb_pixels() + at, n * 4);
+      else
+        convert_indexes(screen.index_pixels() + at, n, table_, out);
+    } else {
+      const std::size_t line = std::size_t(v.rows[std::size_t(y - v.shown.top)]) * stride;
+      const int* columns = v.columns.data() + (to.left - v.shown.left);
+      if (rgb) {
+        const std::uint32_t* src = screen.rgb_pixels() + line;
+        for (std::size_t i = 0; i < n; ++i) out[i] = src[columns[i]];
+      } else {
+        const std::uint8_t* src = screen.index_pixels() + line;
+        for (std::size_t i = 0; i < n; ++i) out[i] = table_[src[columns[i]]];
+      }
+    }
+    if (!direct) {
+      // Any other surface format: the row through SDL's converter.
+      const int bpp = s->format->BytesPerPixel;
+      void* dst = static_cast<std::uint8_t*>(s->pixels) + std::ptrdiff_t(y) * s->pitch + to.left * bpp;
+      SDL_ConvertPixels(int(n), 1, SDL_PIXELFORMAT_RGB888, out, int(n * 4), s->format->format, dst, s->pitch);
+    }
+  }
+}
+
+void SdlPresenter::exposed(Uint32 window_id) {
+  for (View& v : views_) {
+    if (SDL_GetWindowID(v.window) != window_id || v.fresh || !v.surface) continue;
+    SDL_UpdateWindowSurface(v.window);
+  }
+}
+
+void SdlPresenter::resized(Uint32 window_id) {
+  for (View& v : views_)
+    if (SDL_GetWindowID(v.window) == window_id) v.fresh = true;
+}
+
+const SdlPresenter::View* SdlPresenter::view_of(Uint32 window_id) const {
+  for (const View& v : views_)
+    if (window_id != 0 && SDL_GetWindowID(v.window) == window_id) return &v;
+  return nullptr;
+}
+
+Point SdlPresenter::to_display(Uint32 window_id, int x, int y) const {
+  const Display& screen = display();
+  const Rect whole{0, 0, screen.width(), screen.height()};
+  const View* v = view_of(window_id);
+  if (!v) return source_point(whole, whole, x, y);
+  // SDL's window coordinates may be fewer than the surface's pixels.
+  int ww = 0;
+  int wh = 0;
+  SDL_GetWindowSize(v->window, &ww, &wh);
+  if (ww > 0 && wh > 0 && v->surface_w > 0) {
+    x = int(std::int64_t(x) * v->surface_w / ww);
+    y = int(std::int64_t(y) * v->surface_h / wh);
+  }
+  // A black window moves the pointer over the whole display, so that
+  // moving it there is seen.
+  if (empty(v->source) || empty(v->shown))
+    return source_point(
+        whole, fit_into(screen.width(), screen.height(), Rect{0, 0, v->surface_w, v->surface_h}), x, y);
+  return source_point(v->source, v->shown, x, y);
+}
+
+Point SdlPresenter::desktop_to_display(int x, int y) const {
+  for (std::size_t i = 0; i < monitors_.size(); ++i) {
+    const Rect& m = monitors_[i];
+    if (x < m.left || x >= m.right || y < m.top || y >= m.bottom) continue;
+    const Display& screen = display();
+    const LayoutPlan plan =
+        plan_layout(monitors_, 0, layout_, screen.width(), screen.height(), Display::max_side);
+    Rect source = plan.sources[i];
+    if (empty(source)) source = Rect{0, 0, screen.width(), screen.height()};
+    const Rect local{0, 0, width_of(m), height_of(m)};
+    return source_point(source, fit_into(width_of(source), height_of(source), local), x - m.left, y - m.top);
+  }
+  const Display& screen = display();
+  const Rect whole{0, 0, screen.width(), screen.height()};
+  return source_point(whole, whole, x, y);
+}
+
+void SdlPresenter::destroy() {
+  // A foreign window stays: SDL destroys only the windows it made.
+  for (View& v : views_)
+    if (v.window) SDL_DestroyWindow(v.window);
+  views_.clear();
+  generation_ = 0;
+}
+
+}  // namespace plat

@@ -1,0 +1,118 @@
+// Presenting the emulated display in SDL windows: a borderless fullscreen
+// window on every monitor while saving (or the one window xscreensaver hands
+// over), each showing its part of the display as the layout says. The
+// framebuffer is converted straight into the windows' own surfaces, which
+// the X server reads, and only where it changed, at most once a refresh.
+#pragma once
+
+#include <SDL2/SDL.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/backends/sdl/sdl_fps.h"
+#include "platform/display/monitor_layout.h"
+#include "platform/types.h"
+
+namespace plat {
+
+class SdlPresenter {
+ public:
+  ~SdlPresenter() { destroy(); }
+
+  // The monitors in desktop pixels, the primary one first, how the display
+  // is spread over them, and how often the display refreshes.
+  void set_monitors(const std::vector<Rect>& monitors, MonitorLayout layout, int refresh_hz);
+  // The emulated display's size the layout needs; `width` and `height`
+  // given (not 0) are kept.
+  void display_size(int* width, int* height) const;
+  // Takes over an existing X window (the root window for id 0) to show the
+  // whole display in. False when there is no such window.
+  bool adopt(std::uint64_t id);
+  bool foreign() const { return foreign_; }
+  // The adopted window's size in pixels; 0 x 0 without one.
+  void window_size(int* width, int* height) const;
+  void set_topmost(bool on);
+  // Shows only `area` of the display, in a decorated window of its size
+  // with the title (the dialogs of the configuration modes), or, for null,
+  // the display on the monitors again. A window handed over stays as it is.
+  void set_area(const Rect* area, const char* title);
+  // Shows these figures over the picture of every window; null: none.
+  void set_fps(FpsOverlay* fps) { fps_ = fps; }
+
+  // The platform asked for the display to be shown.
+  void request() { frame_due_ = true; }
+  // Something waits to be shown: the first request brings the windows up,
+  // from then on any change shows.
+  bool pending() const;
+  // When the next frame may be shown.
+  std::uint64_t next_present_us() const { return next_present_us_; }
+  // Shows what changed when a frame is pending and the refresh is due.
+  void present_if_due(std::uint64_t now_us);
+  // A window was uncovered (shown again as it is) or changed size (drawn
+  // afresh at the next refresh).
+  void exposed(Uint32 window_id);
+  void resized(Uint32 window_id);
+
+  // The display pixel under a point of a window (SDL's window coordinates),
+  // or under a point of the desktop; kept on the display. A window that is
+  // not ours counts as showing the display as it is.
+  Point to_display(Uint32 window_id, int x, int y) const;
+  Point desktop_to_display(int x, int y) const;
+
+  // The window of a monitor (in the order given), once the windows are up.
+  SDL_Window* window_of(std::size_t monitor) const {
+    return monitor < views_.size() ? views_[monitor].window : nullptr;
+  }
+  // The window a message box should belong to, if any.
+  SDL_Window* owner() const;
+  // Gives back the windows and everything drawn for them.
+  void destroy();
+
+ private:
+  struct View {
+    SDL_Window* window = nullptr;
+    Rect monitor;  // on the desktop; windows of our own only
+    Rect source;   // the part of the display shown; empty: a black window
+    Rect shown;    // where `source` lands on the window's surface
+    SDL_Surface* surface = nullptr;
+    int surface_w = 0;
+    int surface_h = 0;
+    bool fresh = true;  // the whole window is to be drawn
+    // For a scaled picture, the source column and row of each one shown.
+    std::vector<int> columns;
+    std::vector<int> rows;
+  };
+
+  bool ensure_windows();
+  SDL_Window* make_window(const Rect& monitor);
+  void plan_sources();
+  bool draw_view(View& view);
+  void lay_out(View& view);
+  void convert(const View& view, const Rect& from, const Rect& to);
+  const View* view_of(Uint32 window_id) const;
+  bool fail(const char* what);
+
+  std::vector<Rect> monitors_;
+  MonitorLayout layout_ = MonitorLayout::each;
+  std::vector<View> views_;
+  std::uint32_t generation_ = 0;  // of the display the views were planned for
+  std::vector<Rect> changed_;     // kept to spare an allocation a frame
+  std::vector<SDL_Rect> updates_;
+  std::vector<std::uint32_t> scratch_;
+  std::uint32_t table_[256] = {};
+  FpsOverlay* fps_ = nullptr;
+  bool foreign_ = false;
+  bool topmost_ = false;
+  bool area_mode_ = false;  // one window showing area_
+  Rect area_;
+  std::string area_title_;
+  bool broken_ = false;
+  bool shown_ = false;
+  bool frame_due_ = false;
+  std::uint64_t refresh_us_ = 1000000 / 60;
+  std::uint64_t next_present_us_ = 0;
+};
+
+}  // namespace plat

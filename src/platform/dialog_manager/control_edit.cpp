@@ -1,0 +1,300 @@
+// Single-line edit fields: a caret, a character limit and a password
+// character. The text lives in the window's text as UTF-8; the masked field
+// draws and measures through one helper, so the caret sits on the masked
+// glyphs. The field's text reaches only the dialog that asks for it.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/dialog_manager/dialog_internal.h"
+#include "platform/dialog_manager/dialog_look.h"
+#include "platform/user.h"
+#include "platform/window_manager/window_manager.h"
+
+namespace plat {
+
+namespace {
+
+using namespace dialog_internal;
+
+constexpr int default_limit = 30000;
+
+struct EditState {
+  int caret = 0;  // in characters
+  int first = 0;  // the first character shown, when the text is wider than the field
+  int limit = default_limit;
+  char32_t mask = 0;  // the password character, 0 for none
+};
+
+EditState* state(Hwnd h) { return reinterpret_cast<EditState*>(get_window_long(h, slot_state)); }
+
+// Overwrites a copy of the field's text once it is no longer needed.
+template <typename Text>
+void wipe(Text& text) {
+  volatile auto* p = text.data();
+  for (std::size_t i = 0; i < text.size(); ++i) p[i] = 0;
+  text.clear();
+}
+
+std::u32string decode(const std::string& s) {
+  std::u32string out;
+  for (std::size_t i = 0; i < s.size();) {
+    const unsigned char b = static_cast<unsigned char>(s[i]);
+    const int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+    char32_t c = extra == 3 ? b & 0x07 : extra == 2 ? b & 0x0F : extra == 1 ? b & 0x1F : b;
+    std::size_t n = 1;
+    for (int k = 1; k <= extra && i + std::size_t(k) < s.size(); ++k, ++n)
+      c = c << 6 | (static_cast<unsigned char>(s[i + std::size_t(k)]) & 0x3F);
+    out += c;
+    i += n;
+  }
+  return out;
+}
+
+void encode(char32_t c, std::string& out) {
+  if (c < 0x80) {
+    out += char(c);
+  } else if (c < 0x800) {
+    out += char(0xC0 | (c >> 6));
+    out += char(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += char(0xE0 | (c >> 12));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  } else {
+    out += char(0xF0 | (c >> 18));
+    out += char(0x80 | ((c >> 12) & 0x3F));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  }
+}
+
+std::string encode(const std::u32string& s) {
+  std::string out;
+  for (char32_t c : s) encode(c, out);
+  return out;
+}
+
+std::u32string read(Hwnd h) {
+  std::string text(std::size_t(4 * default_limit + 1), '\0');
+  text.resize(std::size_t(get_window_text(h, text.data(), int(text.size()))));
+  std::u32string chars = decode(text);
+  wipe(text);
+  return chars;
+}
+
+void write(Hwnd h, std::u32string& chars) {
+  std::string text = encode(chars);
+  set_window_text(h, text.c_str());
+  wipe(text);
+  wipe(chars);
+}
+
+// What the field shows of `chars` from character `from` on: the characters,
+// or as many password characters.
+std::string shown(const EditState& s, const std::u32string& chars, int from, int to) {
+  std::string out;
+  for (int i = from; i < to && i < int(chars.size()); ++i) encode(s.mask ? s.mask : chars[std::size_t(i)], out);
+  return out;
+}
+
+int inner_width(Hwnd h, const look::Metrics& m) {
+  Rect r;
+  get_client_rect(h, &r);
+  return std::max(1, r.right - 6 * m.scale);
+}
+
+// Keeps the caret inside the part of the text that is shown.
+void scroll_to_caret(Hwnd h, EditState& s, const std::u32string& chars, const look::Metrics& m) {
+  if (s.caret < s.first) s.first = s.caret;
+  while (s.first < s.caret && look::text_width(shown(s, chars, s.first, s.caret), m) > inner_width(h, m))
+    ++s.first;
+}
+
+void paint(Hwnd h) {
+  EditState* s = state(h);
+  look::Metrics m;
+  if (!s || !look::metrics(&m)) return;
+  look::Canvas c(h);
+  const int sc = m.scale;
+  const bool enabled = is_window_enabled(h);
+  const Rect r{0, 0, c.width(), c.height()};
+  c.edge(r, true, sc);
+  c.fill(Rect{2 * sc, 2 * sc, r.right - 2 * sc, r.bottom - 2 * sc}, enabled ? look::white : look::silver);
+  std::u32string chars = read(h);
+  scroll_to_caret(h, *s, chars, m);
+  const int x = 3 * sc, y = (c.height() - m.line_height) / 2;
+  // Cut to what fits, so that no glyph runs into the border.
+  int last = s->first;
+  while (last < int(chars.size()) && look::text_width(shown(*s, chars, s->first, last + 1), m) <= inner_width(h, m))
+    ++last;
+  look::Label label;
+  label.text = shown(*s, chars, s->first, last);
+  c.text(x, y, label, enabled ? look::black : look::grey, enabled ? look::white : look::silver, m);
+  wipe(label.text);
+  if (get_focus() == h && enabled) {
+    std::string before = shown(*s, chars, s->first, s->caret);
+    const int cx = x + look::text_width(before, m);
+    wipe(before);
+    c.fill(Rect{cx, y, cx + sc, y + m.line_height}, look::black);
+  }
+  wipe(chars);
+}
+
+void changed(Hwnd h) { invalidate_rect(h, nullptr, false); }
+
+void key(Hwnd h, std::uint16_t vk) {
+  EditState* s = state(h);
+  if (!s) return;
+  std::u32string chars = read(h);
+  const int n = int(chars.size());
+  s->caret = std::clamp(s->caret, 0, n);
+  switch (vk) {
+    case VK_LEFT:
+      s->caret = std::max(0, s->caret - 1);
+      break;
+    case VK_RIGHT:
+      s->caret = std::min(n, s->caret + 1);
+      break;
+    case VK_HOME:
+      s->caret = 0;
+      break;
+    case VK_END:
+      s->caret = n;
+      break;
+    case VK_BACK:
+      if (s->caret > 0) {
+        chars.erase(std::size_t(s->caret - 1), 1);
+        --s->caret;
+        write(h, chars);
+        changed(h);
+      }
+      break;
+    case VK_DELETE:
+      if (s->caret < n) {
+        chars.erase(std::size_t(s->caret), 1);
+        write(h, chars);
+        changed(h);
+      }
+      break;
+    default:
+      break;
+  }
+  wipe(chars);
+  invalidate_rect(h, nullptr, false);
+}
+
+void type(Hwnd h, char32_t ch) {
+  EditState* s = state(h);
+  // Control characters (Backspace, Enter, Ctrl+letter) are no text.
+  if (!s || ch < 0x20 || ch == 0x7F) return;
+  std::u32string chars = read(h);
+  // Longer input is cut at the limit, never taken.
+  if (int(chars.size()) < s->limit) {
+    s->caret = std::clamp(s->caret, 0, int(chars.size()));
+    chars.insert(chars.begin() + s->caret, ch);
+    ++s->caret;
+    write(h, chars);
+    changed(h);
+  }
+  wipe(chars);
+}
+
+void click(Hwnd h, int x) {
+  EditState* s = state(h);
+  look::Metrics m;
+  if (!s || !look::metrics(&m)) return;
+  set_focus(h);
+  std::u32string chars = read(h);
+  int best = s->first;
+  for (int i = s->first; i <= int(chars.size()); ++i) {
+    std::string before = shown(*s, chars, s->first, i);
+    const int w = 3 * m.scale + look::text_width(before, m);
+    wipe(before);
+    if (w > x) {
+      // The nearer side of the character under the point.
+      std::string one = shown(*s, chars, i - 1, i);
+      best = i > s->first && w - x > look::text_width(one, m) / 2 ? i - 1 : i;
+      wipe(one);
+      break;
+    }
+    best = i;
+  }
+  s->caret = best;
+  wipe(chars);
+  invalidate_rect(h, nullptr, false);
+}
+
+std::int32_t edit_proc(Hwnd h, std::uint16_t message, std::uint16_t wparam, std::int32_t lparam) {
+  switch (message) {
+    case WM_CREATE: {
+      auto* s = new EditState;
+      if (get_window_long(h, GWL_STYLE) & ES_PASSWORD) s->mask = U'*';
+      set_window_long(h, slot_state, reinterpret_cast<std::intptr_t>(s));
+      return 0;
+    }
+    case WM_DESTROY:
+      delete state(h);
+      set_window_long(h, slot_state, 0);
+      return 0;
+    case WM_PAINT: {
+      PaintStruct ps;
+      begin_paint(h, &ps);
+      paint(h);
+      end_paint(h, &ps);
+      return 0;
+    }
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_SETTEXT:
+      if (EditState* s = state(h)) {
+        std::u32string chars = read(h);
+        // A text set from outside is cut to the limit too.
+        if (int(chars.size()) > s->limit) {
+          chars.resize(std::size_t(s->limit));
+          write(h, chars);  // comes back here within the limit
+        }
+        s->caret = std::min(s->caret, int(chars.size()));
+        s->first = 0;
+        wipe(chars);
+      }
+      invalidate_rect(h, nullptr, false);
+      return 0;
+    case WM_ENABLE:
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      if (message == WM_SETFOCUS && state(h)) state(h)->caret = int(read(h).size());
+      invalidate_rect(h, nullptr, false);
+      return 0;
+    case EM_LIMITTEXT:
+      if (EditState* s = state(h)) s->limit = wparam == 0 ? default_limit : std::min<int>(wparam, default_limit);
+      return 0;
+    case EM_SETPASSWORDCHAR:
+      if (EditState* s = state(h)) s->mask = wparam;
+      invalidate_rect(h, nullptr, false);
+      return 0;
+    case WM_KEYDOWN:
+      key(h, wparam);
+      return 0;
+    case WM_CHAR:
+      type(h, wparam);
+      return 0;
+    case WM_LBUTTONDOWN:
+      click(h, std::int16_t(lo_word(lparam)));
+      return 0;
+    default:
+      return def_window_proc(h, message, wparam, lparam);
+  }
+}
+
+}  // namespace
+
+namespace dialog_internal {
+
+bool register_edit_class() { return register_control_class(edit_class, edit_proc); }
+
+bool is_edit(Hwnd control) { return std::strcmp(internal::class_name_of(control), edit_class) == 0; }
+
+}  // namespace dialog_internal
+
+}  // namespace plat

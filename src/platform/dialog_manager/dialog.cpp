@@ -1,0 +1,615 @@
+// The modal dialog manager: dialogs built from templates, their nested
+// message loop, the keyboard interface (Tab, Enter, Esc, mnemonics), the
+// pixels saved beneath, and message boxes built on the same machinery.
+#include "platform/dialog.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/backends/backend.h"
+#include "platform/dialog_manager/dialog_internal.h"
+#include "platform/dialog_manager/dialog_look.h"
+#include "platform/dialog_manager/message_box.h"
+#include "platform/display/display.h"
+#include "platform/user.h"
+#include "platform/window_manager/window_manager.h"
+
+namespace plat {
+
+namespace {
+
+using namespace dialog_internal;
+
+// What lies beneath a dialog, put back when it closes.
+struct Beneath {
+  Rect rect;
+  std::vector<std::uint8_t> index;
+  std::vector<std::uint32_t> rgb;
+};
+
+struct DialogRec {
+  DlgProc proc = nullptr;
+  std::vector<Hwnd> controls;  // template order
+  int default_id = 0;
+  Hwnd focus = 0;  // the control that had the focus when the dialog last did
+  bool ended = false;
+  int result = 0;
+  Beneath beneath;
+};
+
+struct Manager {
+  std::vector<DialogTemplate> templates;
+  std::map<Hwnd, std::unique_ptr<DialogRec>> dialogs;
+};
+
+Manager& manager() {
+  static Manager instance;
+  return instance;
+}
+
+DialogRec* record(Hwnd dialog) {
+  auto it = manager().dialogs.find(dialog);
+  return it == manager().dialogs.end() ? nullptr : it->second.get();
+}
+
+bool same_name(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b)
+    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
+  return *a == *b;
+}
+
+const DialogTemplate* find_template(const char* name) {
+  if (!name) return nullptr;
+  for (const DialogTemplate& t : manager().templates)
+    if (same_name(t.name, name)) return &t;
+  return nullptr;
+}
+
+bool focusable(Hwnd h) {
+  return is_window_visible(h) && is_window_enabled(h) && (get_window_long(h, GWL_STYLE) & WS_TABSTOP);
+}
+
+bool is_push_button(Hwnd h) {
+  if (std::strcmp(internal::class_name_of(h), button_class) != 0) return false;
+  const std::uint32_t type = std::uint32_t(get_window_long(h, GWL_STYLE)) & BS_TYPEMASK;
+  return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
+}
+
+// The focus chain is computed, not stored: the controls that take the focus,
+// in template order.
+std::vector<Hwnd> focus_chain(const DialogRec& d) {
+  std::vector<Hwnd> out;
+  for (Hwnd h : d.controls)
+    if (focusable(h)) out.push_back(h);
+  return out;
+}
+
+void move_focus(Hwnd dialog, DialogRec& d, bool backwards) {
+  const std::vector<Hwnd> chain = focus_chain(d);
+  if (chain.empty()) return;
+  auto it = std::find(chain.begin(), chain.end(), get_focus());
+  std::size_t at;
+  if (it == chain.end())
+    at = backwards ? chain.size() - 1 : 0;
+  else
+    at = (std::size_t(it - chain.begin()) + (backwards ? chain.size() - 1 : 1)) % chain.size();
+  set_focus(chain[at]);
+  (void)dialog;
+}
+
+// Enter: the focused push button, else the default button.
+void press_default(Hwnd dialog, DialogRec& d) {
+  const Hwnd focus = get_focus();
+  int id = d.default_id;
+  if (focus && get_parent(focus) == dialog && is_push_button(focus)) id = get_dlg_ctrl_id(focus);
+  const Hwnd button = get_dlg_item(dialog, id);
+  if (button && (!is_window_enabled(button) || !is_window_visible(button))) return;
+  send_message(dialog, WM_COMMAND, std::uint16_t(id), make_long(int(button), BN_CLICKED));
+}
+
+// A mnemonic reuses the keyboard: the button gets what Space would give it;
+// a label moves the focus to the control after it.
+bool mnemonic(Hwnd dialog, DialogRec& d, char32_t key) {
+  if (key >= 'a' && key <= 'z') key = key - 'a' + 'A';
+  for (std::size_t i = 0; i < d.controls.size(); ++i) {
+    const Hwnd h = d.controls[i];
+    if (!is_window_visible(h) || !is_window_enabled(h)) continue;
+    char text[256];
+    get_window_text(h, text, sizeof text);
+    const bool is_static = std::strcmp(internal::class_name_of(h), static_class) == 0;
+    if (is_static && (get_window_long(h, GWL_STYLE) & (SS_NOPREFIX | 0xF))) continue;
+    if (look::parse_label(text).key != key) continue;
+    if (is_static) {
+      for (std::size_t j = i + 1; j < d.controls.size(); ++j) {
+        if (focusable(d.controls[j])) {
+          set_focus(d.controls[j]);
+          return true;
+        }
+      }
+      return true;
+    }
+    if (!is_push_button(h)) set_focus(h);
+    send_message(h, WM_KEYDOWN, VK_SPACE, 1);
+    if (is_window(h)) send_message(h, WM_KEYUP, VK_SPACE, std::int32_t(0xC0000001u));
+    (void)dialog;
+    return true;
+  }
+  return false;
+}
+
+// The keys the dialog takes before its controls see them.
+bool dialog_message(Hwnd dialog, DialogRec& d, const Msg& msg) {
+  if (msg.hwnd != dialog && get_parent(msg.hwnd) != dialog) return false;
+  switch (msg.message) {
+    case WM_KEYDOWN:
+      switch (msg.wparam) {
+        case VK_TAB:
+          move_focus(dialog, d, internal::key_held(VK_SHIFT));
+          return true;
+        case VK_RETURN:
+          press_default(dialog, d);
+          return true;
+        case VK_ESCAPE: {
+          send_message(dialog, WM_COMMAND, IDCANCEL, make_long(int(get_dlg_item(dialog, IDCANCEL)), BN_CLICKED));
+          return true;
+        }
+        default:
+          return false;
+      }
+    case WM_SYSKEYDOWN: {
+      const std::uint16_t vk = msg.wparam;
+      const bool letter = (vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9');
+      return letter && mnemonic(dialog, d, vk);
+    }
+    case WM_CHAR: {
+      const Hwnd focus = get_focus();
+      if (focus && is_edit(focus)) return false;
+      const char32_t ch = msg.wparam;
+      const bool letter = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9');
+      return letter && mnemonic(dialog, d, ch);
+    }
+    default:
+      return false;
+  }
+}
+
+void paint_frame(Hwnd dialog) {
+  look::Metrics m;
+  if (!look::metrics(&m)) return;
+  look::Canvas c(dialog);
+  const Rect r{0, 0, c.width(), c.height()};
+  c.fill(r, look::silver);
+  c.edge(r, false, m.scale);
+  const int b = m.border;
+  const Rect bar{b, b, r.right - b, b + m.caption_height - m.scale};
+  const bool active = get_active_window() == dialog;
+  c.fill(bar, active ? look::navy : look::grey);
+  char caption[256];
+  get_window_text(dialog, caption, sizeof caption);
+  look::Label label;
+  label.text = caption;
+  c.text(bar.left + 4 * m.scale, bar.top + (bar.bottom - bar.top - m.line_height) / 2, label, look::white,
+         active ? look::navy : look::grey, m);
+}
+
+void save_beneath(Beneath& out, const Rect& r) {
+  Display& d = display();
+  out.rect = Rect{std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, d.width()), std::min(r.bottom, d.height())};
+  const int w = out.rect.right - out.rect.left, h = out.rect.bottom - out.rect.top;
+  if (w <= 0 || h <= 0) return;
+  for (int y = out.rect.top; y < out.rect.bottom; ++y) {
+    const std::size_t at = std::size_t(y) * std::size_t(d.width()) + std::size_t(out.rect.left);
+    if (d.bits() == 24)
+      out.rgb.insert(out.rgb.end(), d.rgb_pixels() + at, d.rgb_pixels() + at + w);
+    else
+      out.index.insert(out.index.end(), d.index_pixels() + at, d.index_pixels() + at + w);
+  }
+}
+
+void restore_beneath(const Beneath& b) {
+  Display& d = display();
+  const int w = b.rect.right - b.rect.left;
+  if (w <= 0) return;
+  // The display may have been reset meanwhile; then there is nothing to put back.
+  const std::size_t rows = std::size_t(b.rect.bottom - b.rect.top);
+  if (d.bits() == 24 ? b.rgb.size() != rows * std::size_t(w) : b.index.size() != rows * std::size_t(w)) return;
+  if (b.rect.right > d.width() || b.rect.bottom > d.height()) return;
+  for (int y = b.rect.top; y < b.rect.bottom; ++y) {
+    const std::size_t at = std::size_t(y) * std::size_t(d.width()) + std::size_t(b.rect.left);
+    const std::size_t from = std::size_t(y - b.rect.top) * std::size_t(w);
+    if (d.bits() == 24)
+      std::copy_n(b.rgb.data() + from, w, d.rgb_pixels() + at);
+    else
+      std::copy_n(b.index.data() + from, w, d.index_pixels() + at);
+  }
+  d.mark_dirty();
+}
+
+// The desktop shows the whole screen while any other window is up (the
+// saver), else just the dialogs in a window of their own.
+void update_view() {
+  std::vector<Hwnd> tops;
+  internal::visible_top_levels(&tops);
+  bool any = false, only_dialogs = true;
+  Rect area;
+  Hwnd front = 0;
+  for (Hwnd h : tops) {
+    if (std::strcmp(internal::class_name_of(h), dialog_class) != 0) {
+      only_dialogs = false;
+      continue;
+    }
+    Rect r;
+    get_window_rect(h, &r);
+    area = any ? Rect{std::min(area.left, r.left), std::min(area.top, r.top), std::max(area.right, r.right),
+                      std::max(area.bottom, r.bottom)}
+               : r;
+    any = true;
+    if (!front || h == get_active_window()) front = h;
+  }
+  if (!any) return;  // between dialogs: keep what is shown
+  if (!only_dialogs) {
+    backend().set_view(nullptr, nullptr);
+    return;
+  }
+  // One dialog alone shows without its own frame and caption: the desktop
+  // window gives it a title bar of its own.
+  look::Metrics m;
+  if (tops.size() == 1 && look::metrics(&m)) {
+    area.left += m.border;
+    area.right -= m.border;
+    area.top += m.border + m.caption_height;
+    area.bottom -= m.border;
+  }
+  char title[256];
+  get_window_text(front, title, sizeof title);
+  backend().set_view(&area, title);
+}
+
+std::int32_t dialog_proc(Hwnd h, std::uint16_t message, std::uint16_t wparam, std::int32_t lparam) {
+  DialogRec* d = record(h);
+  if (d && d->proc && message != WM_PAINT) {
+    if (std::int32_t handled = d->proc(h, message, wparam, lparam)) return handled;
+  }
+  switch (message) {
+    case WM_PAINT: {
+      PaintStruct ps;
+      begin_paint(h, &ps);
+      paint_frame(h);
+      end_paint(h, &ps);
+      // The controls paint after their dialog, on top of it.
+      if (d)
+        for (Hwnd c : d->controls) invalidate_rect(c, nullptr, false);
+      return 0;
+    }
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_SETTEXT:
+      invalidate_rect(h, nullptr, false);
+      update_view();
+      return 0;
+    case WM_ACTIVATE:
+      invalidate_rect(h, nullptr, false);
+      if (d && wparam == 0 && get_focus() && get_parent(get_focus()) == h) d->focus = get_focus();
+      return 0;
+    case WM_SETFOCUS:
+      // The dialog passes the focus on to its control.
+      if (d) {
+        Hwnd to = d->focus && is_window(d->focus) && focusable(d->focus) ? d->focus : 0;
+        if (!to) {
+          const std::vector<Hwnd> chain = focus_chain(*d);
+          if (!chain.empty()) to = chain.front();
+        }
+        if (to) set_focus(to);
+      }
+      return 0;
+    case WM_SYSCOMMAND:
+      // Closing a dialog is its Cancel.
+      if ((wparam & 0xFFF0) == SC_CLOSE)
+        send_message(h, WM_COMMAND, IDCANCEL, make_long(int(get_dlg_item(h, IDCANCEL)), BN_CLICKED));
+      return 0;
+    case WM_CLOSE:
+      send_message(h, WM_COMMAND, IDCANCEL, 0);
+      return 0;
+    default:
+      return def_window_proc(h, message, wparam, lparam);
+  }
+}
+
+bool register_classes() {
+  WndClass cls;
+  if (!get_class_info(0, dialog_class, &cls)) {
+    cls = WndClass{};
+    cls.proc = dialog_proc;
+    cls.class_name = dialog_class;
+    if (!register_class(cls)) return false;
+  }
+  return register_button_class() && register_static_class() && register_edit_class();
+}
+
+const char* class_for(ControlKind kind, std::uint32_t* style) {
+  switch (kind) {
+    case ControlKind::push_button:
+      *style |= BS_PUSHBUTTON | WS_TABSTOP;
+      return button_class;
+    case ControlKind::default_button:
+      *style |= BS_DEFPUSHBUTTON | WS_TABSTOP;
+      return button_class;
+    case ControlKind::check_box:
+      *style |= BS_AUTOCHECKBOX | WS_TABSTOP;
+      return button_class;
+    case ControlKind::edit:
+      *style |= WS_TABSTOP;
+      return edit_class;
+    case ControlKind::icon:
+      *style |= SS_ICON;
+      return static_class;
+    case ControlKind::static_text:
+    default:
+      return static_class;
+  }
+}
+
+}  // namespace
+
+void install_dialog_resources(const DialogTemplate* table, std::size_t count) {
+  manager().templates.assign(table, table + (table ? count : 0));
+}
+
+int dialog_scale() {
+  const int w = display().width(), h = display().height();
+  return std::max(1, std::min(w / 640, h / 480));
+}
+
+namespace {
+
+int run_dialog(Hinstance instance, const DialogTemplate& t, Hwnd owner, DlgProc proc) {
+  look::Metrics m;
+  if (!register_classes() || !look::metrics(&m)) return -1;
+  const int client_w = look::dlu_x(m, t.cx), client_h = look::dlu_y(m, t.cy);
+  const int w = client_w + 2 * m.border, h = client_h + m.caption_height + 2 * m.border;
+  const int x = std::max(0, (display().width() - w) / 2), y = std::max(0, (display().height() - h) / 2);
+  const Hwnd owner_top = owner ? internal::top_level_of(owner) : 0;
+  // Above a top-most owner, and never top-most on the desktop by itself.
+  const std::uint32_t ex = owner_top && is_topmost(owner_top) ? WS_EX_TOPMOST : 0;
+
+  auto rec = std::make_unique<DialogRec>();
+  DialogRec& d = *rec;
+  d.proc = proc;
+  const Hwnd dialog = create_window_ex(ex, dialog_class, t.caption, WS_POPUP | t.style, x, y, w, h, owner_top, 0,
+                                       instance, nullptr);
+  if (!dialog) return -1;
+  manager().dialogs[dialog] = std::move(rec);
+  const int cx = m.border, cy = m.border + m.caption_height;
+  for (std::size_t i = 0; i < t.count; ++i) {
+    const ControlTemplate& c = t.controls[i];
+    std::uint32_t style = WS_CHILD | WS_VISIBLE | c.style;
+    const char* cls = class_for(c.kind, &style);
+    int cw = look::dlu_x(m, c.cx), ch = look::dlu_y(m, c.cy);
+    if (c.kind == ControlKind::icon) cw = ch = icon_size * m.scale;
+    const Hwnd control = create_window_ex(0, cls, c.text, style, cx + look::dlu_x(m, c.x), cy + look::dlu_y(m, c.y),
+                                          cw, ch, dialog, Hmenu(c.id), instance, nullptr);
+    if (!control) {
+      destroy_window(dialog);
+      manager().dialogs.erase(dialog);
+      return -1;
+    }
+    d.controls.push_back(control);
+    if (c.kind == ControlKind::default_button && !d.default_id) d.default_id = c.id;
+  }
+  if (!d.default_id) d.default_id = IDOK;
+
+  const bool disabled_owner = owner_top && !enable_window(owner_top, false);
+  const std::vector<Hwnd> chain = focus_chain(d);
+  const Hwnd first = chain.empty() ? 0 : chain.front();
+  if (send_message(dialog, WM_INITDIALOG, std::uint16_t(first), 0) && first && !d.focus) d.focus = first;
+  if (d.focus && !focusable(d.focus)) d.focus = 0;
+
+  Rect r;
+  get_window_rect(dialog, &r);
+  save_beneath(d.beneath, r);
+  show_window(dialog, SW_SHOW);
+  update_view();
+
+  bool quit = false;
+  int quit_code = 0;
+  Msg msg;
+  while (!d.ended && is_window(dialog)) {
+    if (!get_message(&msg, 0, 0, 0)) {
+      quit = true;
+      quit_code = msg.wparam;
+      break;
+    }
+    if (dialog_message(dialog, d, msg)) continue;
+    translate_message(msg);
+    dispatch_message(msg);
+  }
+  const int result = d.ended ? d.result : 0;
+
+  // The owner comes back before the dialog goes, so that the activation
+  // returns to it and not elsewhere.
+  if (disabled_owner) enable_window(owner_top, true);
+  Beneath beneath = std::move(d.beneath);
+  if (is_window(dialog)) destroy_window(dialog);
+  manager().dialogs.erase(dialog);
+  restore_beneath(beneath);
+  // Dialogs beneath draw themselves afresh: they may have changed while covered.
+  std::vector<Hwnd> tops;
+  internal::visible_top_levels(&tops);
+  for (Hwnd top : tops)
+    if (std::strcmp(internal::class_name_of(top), dialog_class) == 0) invalidate_rect(top, nullptr, false);
+  update_view();
+  if (owner_top && is_window(owner_top)) set_active_window(owner_top);
+  if (quit) post_quit_message(quit_code);
+  return result;
+}
+
+}  // namespace
+
+int dialog_box(Hinstance instance, const char* template_name, Hwnd owner, DlgProc proc) {
+  const DialogTemplate* t = find_template(template_name);
+  if (!t) return -1;
+  return run_dialog(instance, *t, owner, proc);
+}
+
+bool end_dialog(Hwnd dialog, int result) {
+  DialogRec* d = record(dialog);
+  if (!d) return false;
+  d->ended = true;
+  d->result = result;
+  return true;
+}
+
+Hwnd get_dlg_item(Hwnd dialog, int id) {
+  const DialogRec* d = record(dialog);
+  if (!d) return 0;
+  for (Hwnd h : d->controls)
+    if (get_window_long(h, GWL_ID) == id) return h;
+  return 0;
+}
+
+int get_dlg_ctrl_id(Hwnd control) { return int(get_window_long(control, GWL_ID)); }
+
+int get_dlg_item_text(Hwnd dialog, int id, char* buffer, int size) {
+  if (buffer && size > 0) buffer[0] = '\0';
+  const Hwnd h = get_dlg_item(dialog, id);
+  return h ? get_window_text(h, buffer, size) : 0;
+}
+
+bool set_dlg_item_text(Hwnd dialog, int id, const char* text) {
+  const Hwnd h = get_dlg_item(dialog, id);
+  return h && set_window_text(h, text);
+}
+
+bool check_dlg_button(Hwnd dialog, int id, unsigned check) {
+  const Hwnd h = get_dlg_item(dialog, id);
+  if (!h) return false;
+  send_message(h, BM_SETCHECK, std::uint16_t(check), 0);
+  return true;
+}
+
+unsigned is_dlg_button_checked(Hwnd dialog, int id) {
+  const Hwnd h = get_dlg_item(dialog, id);
+  return h ? unsigned(send_message(h, BM_GETCHECK, 0, 0)) : BST_UNCHECKED;
+}
+
+std::int32_t send_dlg_item_message(Hwnd dialog, int id, std::uint16_t message, std::uint16_t wparam,
+                                   std::int32_t lparam) {
+  const Hwnd h = get_dlg_item(dialog, id);
+  return h ? send_message(h, message, wparam, lparam) : 0;
+}
+
+namespace dialog_internal {
+
+bool register_control_class(const char* name, WndProc proc) {
+  WndClass cls;
+  if (get_class_info(0, name, &cls)) return true;
+  cls = WndClass{};
+  cls.proc = proc;
+  cls.wnd_extra = control_extra;
+  cls.class_name = name;
+  return register_class(cls);
+}
+
+bool shows_as_default(Hwnd button) {
+  const Hwnd dialog = get_parent(button);
+  const DialogRec* d = record(dialog);
+  if (!d || !is_push_button(button)) return false;
+  const Hwnd focus = get_focus();
+  if (focus && get_parent(focus) == dialog && is_push_button(focus)) return focus == button;
+  return get_dlg_ctrl_id(button) == d->default_id;
+}
+
+void focus_moved(Hwnd control) {
+  const DialogRec* d = record(get_parent(control));
+  if (!d) return;
+  for (Hwnd h : d->controls)
+    if (is_push_button(h)) invalidate_rect(h, nullptr, false);
+}
+
+void notify(Hwnd control, std::uint16_t code) {
+  const Hwnd dialog = get_parent(control);
+  if (!record(dialog)) return;
+  send_message(dialog, WM_COMMAND, std::uint16_t(get_dlg_ctrl_id(control)), make_long(int(control), code));
+}
+
+}  // namespace dialog_internal
+
+// Message boxes: a template made for the text, with the icon, a line of
+// static text a line of the message, and OK.
+namespace internal {
+
+namespace {
+
+std::int32_t message_box_proc(Hwnd dialog, std::uint16_t message, std::uint16_t wparam, std::int32_t) {
+  if (message == WM_INITDIALOG) return 1;
+  if (message == WM_COMMAND && (wparam == IDOK || wparam == IDCANCEL)) {
+    end_dialog(dialog, IDOK);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int drawn_message_box(Hwnd owner, const char* text, const char* caption, unsigned flags) {
+  look::Metrics m;
+  if (!look::metrics(&m)) return -1;
+  if (backend().headless()) std::fprintf(stderr, "%s: %s\n", caption, text);
+  // Laid out in dialog units at scale 1.
+  const int unit_w = std::max(1, m.base_x), unit_h = std::max(1, m.base_y);
+  std::vector<std::string> lines;
+  std::string line;
+  for (const char* p = text;; ++p) {
+    if (*p == '\n' || *p == '\0') {
+      lines.push_back(line);
+      line.clear();
+      if (!*p) break;
+    } else {
+      line += *p;
+    }
+  }
+  look::Metrics one = m;
+  one.scale = 1;
+  one.font_px = m.font_px / m.scale;
+  int widest = 0;
+  for (const std::string& l : lines) widest = std::max(widest, look::text_width(l, one));
+  const int text_units = (widest * 4 + unit_w - 1) / unit_w + 2;
+  const int line_units = 10;
+  const int icon_units = (icon_size * 4 + unit_w - 1) / unit_w;
+  const int text_x = 10 + icon_units + 8;
+  const int text_h = int(lines.size()) * line_units;
+  const int icon_h = (icon_size * 8 + unit_h - 1) / unit_h;
+  const int body_h = std::max(text_h, icon_h);
+  const int cx = std::max(text_x + text_units + 10, 120);
+  const int cy = 8 + body_h + 8 + 14 + 8;
+
+  std::vector<ControlTemplate> controls;
+  std::vector<std::string> texts(lines);
+  // The standard stop and information icons, by number.
+  const char* icon_name = (flags & 0xF0) == MB_ICONHAND ? "#32513" : "#32516";
+  controls.push_back(ControlTemplate{ControlKind::icon, -1, icon_name, 10, 8, 0, 0, 0});
+  const int text_top = 8 + (body_h - text_h) / 2;
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    controls.push_back(ControlTemplate{ControlKind::static_text, -1, texts[i].c_str(), text_x,
+                                       text_top + int(i) * line_units, text_units, line_units, SS_NOPREFIX});
+  controls.push_back(
+      ControlTemplate{ControlKind::default_button, IDOK, "OK", (cx - 40) / 2, 8 + body_h + 8, 40, 14, 0});
+  DialogTemplate t;
+  t.name = "";
+  t.caption = caption;
+  t.cx = cx;
+  t.cy = cy;
+  t.controls = controls.data();
+  t.count = controls.size();
+  return run_dialog(1, t, owner, message_box_proc);
+}
+
+}  // namespace internal
+
+}  // namespace plat

@@ -1,0 +1,122 @@
+// The tile grid of changed pixels.
+#include "platform/display/dirty.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace plat {
+
+void DirtyTiles::reset(int width, int height) {
+  width_ = std::max(width, 0);
+  height_ = std::max(height, 0);
+  columns_ = (width_ + tile_width - 1) / tile_width;
+  rows_ = (height_ + tile_height - 1) / tile_height;
+  tiles_.assign(std::size_t(columns_) * std::size_t(rows_), 0);
+  mark_all();
+}
+
+void DirtyTiles::mark_all() {
+  any_ = !tiles_.empty();
+  all_ = any_;
+}
+
+void DirtyTiles::clear() {
+  if (any_) std::memset(tiles_.data(), 0, tiles_.size());
+  any_ = false;
+  all_ = false;
+}
+
+void DirtyTiles::mark_tiles(int row, int first, int last) {
+  std::memset(tiles_.data() + std::size_t(row) * columns_ + first, 1, std::size_t(last - first + 1));
+  any_ = true;
+}
+
+void DirtyTiles::mark_rect(const Rect& r) {
+  if (all_) return;
+  const int left = std::max(r.left, 0);
+  const int top = std::max(r.top, 0);
+  const int right = std::min(r.right, width_);
+  const int bottom = std::min(r.bottom, height_);
+  if (left >= right || top >= bottom) return;
+  const int first = left / tile_width;
+  const int last = (right - 1) / tile_width;
+  for (int row = top / tile_height; row <= (bottom - 1) / tile_height; ++row) mark_tiles(row, first, last);
+}
+
+void DirtyTiles::mark_line(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1,
+                           const Rect& clip) {
+  if (all_) return;
+  if (y0 > y1) {
+    std::swap(x0, x1);
+    std::swap(y0, y1);
+  }
+  const std::int64_t top = std::max<std::int64_t>({y0, clip.top, 0});
+  const std::int64_t bottom = std::min<std::int64_t>({y1, clip.bottom - 1, height_ - 1});
+  const std::int64_t clip_left = std::max(clip.left, 0);
+  const std::int64_t clip_right = std::min(clip.right, width_) - 1;
+  if (top > bottom || clip_left > clip_right) return;
+  const std::int64_t dx = x1 - x0;
+  const std::int64_t dy = y1 - y0;
+  const std::int64_t line_left = std::min(x0, x1);
+  const std::int64_t line_right = std::max(x0, x1);
+  // Where the ideal line crosses row y, widened by a pixel and a row each
+  // way: every pixel a rasterised line sets at row y lies in that range.
+  const auto x_at = [&](std::int64_t y) {
+    if (dy == 0) return x0;
+    y = std::clamp(y, y0, y1);
+    const std::int64_t n = (y - y0) * dx;
+    // Division rounding towards minus infinity, for either sign of n.
+    const std::int64_t q = n / dy - ((n % dy != 0) && ((n < 0) != (dy < 0)) ? 1 : 0);
+    return x0 + q;
+  };
+  for (std::int64_t band = top / tile_height; band <= bottom / tile_height; ++band) {
+    const std::int64_t from = std::max(top, band * tile_height);
+    const std::int64_t to = std::min(bottom, band * tile_height + tile_height - 1);
+    std::int64_t left = line_left;
+    std::int64_t right = line_right;
+    if (dy != 0) {
+      const std::int64_t a = x_at(from - 1);
+      const std::int64_t b = x_at(to + 1);
+      left = std::max(line_left, std::min(a, b) - 1);
+      right = std::min(line_right, std::max(a, b) + 1);
+    }
+    left = std::max(left, clip_left);
+    right = std::min(right, clip_right);
+    if (left > right) continue;
+    mark_tiles(int(band), int(left / tile_width), int(right / tile_width));
+  }
+}
+
+void DirtyTiles::rects(std::vector<Rect>* out) const {
+  out->clear();
+  if (!any_) return;
+  if (all_) {
+    out->push_back(Rect{0, 0, width_, height_});
+    return;
+  }
+  for (int row = 0; row < rows_; ++row) {
+    const std::uint8_t* tiles = tiles_.data() + std::size_t(row) * columns_;
+    const int top = row * tile_height;
+    const int bottom = std::min(top + tile_height, height_);
+    int c = 0;
+    while (c < columns_) {
+      if (!tiles[c]) {
+        ++c;
+        continue;
+      }
+      int end = c + 1;
+      for (;;) {
+        if (end < columns_ && tiles[end])
+          ++end;
+        else if (end + 1 < columns_ && tiles[end + 1])
+          end += 2;
+        else
+          break;
+      }
+      out->push_back(Rect{c * tile_width, top, std::min(end * tile_width, width_), bottom});
+      c = end;
+    }
+  }
+}
+
+}  // namespace plat

@@ -1,0 +1,164 @@
+// The emulated display: framebuffer, system palette and conversion for the
+// backends. PNG snapshots are display_png.cpp.
+#include "platform/display/display.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace plat {
+
+namespace {
+
+constexpr PaletteEntry static_table[Display::reserved] = {
+    {0, 0, 0, 0},       {128, 0, 0, 0},     {0, 128, 0, 0},     {128, 128, 0, 0},   {0, 0, 128, 0},
+    {128, 0, 128, 0},   {0, 128, 128, 0},   {192, 192, 192, 0}, {192, 220, 192, 0}, {166, 202, 240, 0},
+    {255, 251, 240, 0}, {160, 160, 164, 0}, {128, 128, 128, 0}, {255, 0, 0, 0},     {0, 255, 0, 0},
+    {255, 255, 0, 0},   {0, 0, 255, 0},     {255, 0, 255, 0},   {0, 255, 255, 0},   {255, 255, 255, 0},
+};
+
+constexpr PaletteEntry fixed_table[16] = {
+    {0, 0, 0, 0},       {128, 0, 0, 0},   {0, 128, 0, 0},   {128, 128, 0, 0},
+    {0, 0, 128, 0},     {128, 0, 128, 0}, {0, 128, 128, 0}, {192, 192, 192, 0},
+    {128, 128, 128, 0}, {255, 0, 0, 0},   {0, 255, 0, 0},   {255, 255, 0, 0},
+    {0, 0, 255, 0},     {255, 0, 255, 0}, {0, 255, 255, 0}, {255, 255, 255, 0},
+};
+
+bool same_colour(const PaletteEntry& a, const PaletteEntry& b) {
+  return a.red == b.red && a.green == b.green && a.blue == b.blue;
+}
+
+// Decimal digits at p, which moves past them; false for none or a value past limit.
+bool read_number(const char*& p, int limit, int* out) {
+  if (*p < '0' || *p > '9') return false;
+  long v = 0;
+  while (*p >= '0' && *p <= '9') {
+    v = v * 10 + (*p - '0');
+    if (v > limit) return false;
+    ++p;
+  }
+  *out = int(v);
+  return true;
+}
+
+}  // namespace
+
+const PaletteEntry* Display::static_colours() { return static_table; }
+const PaletteEntry* Display::fixed_colours() { return fixed_table; }
+
+bool parse_display_spec(const char* text, DisplaySpec* spec) {
+  if (!text || !spec) return false;
+  const char* p = text;
+  DisplaySpec s = *spec;
+  if (!read_number(p, Display::max_side, &s.width)) return false;
+  if (*p != 'x' && *p != 'X') return false;
+  ++p;
+  if (!read_number(p, Display::max_side, &s.height)) return false;
+  if (*p == 'x' || *p == 'X') {
+    ++p;
+    if (!read_number(p, 24, &s.bits)) return false;
+  }
+  if (*p != '\0') return false;
+  if (s.width < 1 || s.height < 1) return false;
+  if (s.bits != 4 && s.bits != 8 && s.bits != 24) return false;
+  *spec = s;
+  return true;
+}
+
+void convert_indexes(const std::uint8_t* src, std::size_t count, const std::uint32_t* table,
+                     std::uint32_t* out) {
+  // Eight indexes a load: the table lookups then need no byte loads of
+  // their own, which is most of the cost of the plain loop.
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    std::uint64_t v;
+    std::memcpy(&v, src + i, 8);
+    out[i] = table[v & 0xFF];
+    out[i + 1] = table[(v >> 8) & 0xFF];
+    out[i + 2] = table[(v >> 16) & 0xFF];
+    out[i + 3] = table[(v >> 24) & 0xFF];
+    out[i + 4] = table[(v >> 32) & 0xFF];
+    out[i + 5] = table[(v >> 40) & 0xFF];
+    out[i + 6] = table[(v >> 48) & 0xFF];
+    out[i + 7] = table[v >> 56];
+  }
+  for (; i < count; ++i) out[i] = table[src[i]];
+}
+
+Display::Display() { reset(DisplaySpec{}); }
+
+void Display::reset(const DisplaySpec& spec) {
+  spec_ = spec;
+  spec_.width = std::clamp(spec_.width, 1, max_side);
+  spec_.height = std::clamp(spec_.height, 1, max_side);
+  if (spec_.bits != 4 && spec_.bits != 24) spec_.bits = 8;
+  const std::size_t pixels = std::size_t(spec_.width) * std::size_t(spec_.height);
+  if (spec_.bits == 24) {
+    std::vector<std::uint8_t>().swap(index_);
+    rgb_.assign(pixels, 0);
+  } else {
+    std::vector<std::uint32_t>().swap(rgb_);
+    index_.assign(pixels, 0);
+  }
+  if (spec_.bits == 4) {
+    system_.assign(fixed_table, fixed_table + 16);
+  } else {
+    // The free entries start black, as they are before anybody realises a palette.
+    system_.assign(palette_size, PaletteEntry{});
+    std::copy(static_table, static_table + 10, system_.begin());
+    std::copy(static_table + 10, static_table + reserved, system_.end() - 10);
+  }
+  ++generation_;
+  ++palette_serial_;
+  changes_.reset(spec_.width, spec_.height);
+}
+
+void Display::set_system_entries(int first, int count, const PaletteEntry* entries) {
+  if (!entries || count <= 0) return;
+  for (int i = 0; i < count; ++i) {
+    const int at = first + i;
+    if (at < 0 || at >= int(system_.size())) continue;
+    if (same_colour(system_[at], entries[i])) continue;
+    system_[at] = entries[i];
+    // The true-colour display keeps its pixels' own colours.
+    if (spec_.bits != 24) changes_.mark_all();
+    ++palette_serial_;
+  }
+}
+
+std::uint32_t Display::xrgb_at(int x, int y) const {
+  const std::size_t at = std::size_t(y) * std::size_t(spec_.width) + std::size_t(x);
+  if (spec_.bits == 24) return rgb_[at];
+  return xrgb(system_[index_[at]]);
+}
+
+void Display::xrgb_table(std::uint32_t* table) const {
+  std::fill_n(table, palette_size, 0u);
+  for (std::size_t i = 0; i < system_.size(); ++i) table[i] = xrgb(system_[i]);
+}
+
+void Display::to_xrgb(std::uint32_t* out, int pitch_pixels) const {
+  to_xrgb(Rect{0, 0, spec_.width, spec_.height}, out, pitch_pixels);
+}
+
+void Display::to_xrgb(const Rect& area, std::uint32_t* out, int pitch_pixels) const {
+  const std::size_t w = std::size_t(spec_.width);
+  const std::size_t n = std::size_t(area.right - area.left);
+  if (spec_.bits == 24) {
+    for (int y = area.top; y < area.bottom; ++y, out += pitch_pixels)
+      std::memcpy(out, rgb_.data() + y * w + std::size_t(area.left), n * 4);
+    return;
+  }
+  // Indexes past the 16 fixed colours cannot occur on the 4-bit display; the
+  // table still covers them so that the loop needs no test.
+  std::uint32_t lut[palette_size];
+  xrgb_table(lut);
+  for (int y = area.top; y < area.bottom; ++y, out += pitch_pixels)
+    convert_indexes(index_.data() + y * w + std::size_t(area.left), n, lut, out);
+}
+
+Display& display() {
+  static Display instance;
+  return instance;
+}
+
+}  // namespace plat

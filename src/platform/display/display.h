@@ -1,0 +1,110 @@
+// The emulated display: a framebuffer of palette indexes (8 and 4 bits) or of
+// RGB pixels (24 bits), with the system palette of the palette display.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/display/dirty.h"
+#include "platform/types.h"
+
+namespace plat {
+
+struct DisplaySpec {
+  int width = 640;
+  int height = 480;
+  int bits = 8;  // 8, 24 or 4
+};
+// Reads "WIDTHxHEIGHTxBITS" (or "WIDTHxHEIGHT", keeping the bits given).
+// Sizes run from 1 to max_side; false, with `spec` untouched, for anything else.
+bool parse_display_spec(const char* text, DisplaySpec* spec);
+
+class Display {
+ public:
+  static constexpr int palette_size = 256;
+  static constexpr int reserved = 20;  // 10 static colours at each end
+  static constexpr int max_side = 16384;
+
+  // The 20 static colours: the first 10 sit at system entries 0..9, the
+  // other 10 at 246..255.
+  static const PaletteEntry* static_colours();
+  // The 16 fixed colours of the 4-bit display.
+  static const PaletteEntry* fixed_colours();
+
+  Display();
+  // A black screen and a fresh system palette. Sizes outside 1..max_side and
+  // unknown depths are brought back to something drawable.
+  void reset(const DisplaySpec& spec);
+  int width() const { return spec_.width; }
+  int height() const { return spec_.height; }
+  int bits() const { return spec_.bits; }
+  bool has_palette() const { return spec_.bits == 8; }
+  // Counts resets, so that state kept about an older screen can tell.
+  std::uint32_t generation() const { return generation_; }
+  // Changes whenever a system palette colour does (resets included), so that
+  // colours matched against the palette can be kept until then.
+  std::uint32_t palette_serial() const { return palette_serial_; }
+
+  // Row-major, width() pixels a row.
+  std::uint8_t* index_pixels() { return index_.data(); }
+  const std::uint8_t* index_pixels() const { return index_.data(); }
+  std::uint32_t* rgb_pixels() { return rgb_.data(); }  // 0x00RRGGBB
+  const std::uint32_t* rgb_pixels() const { return rgb_.data(); }
+
+  // 256 entries on the 8-bit display, the 16 fixed colours on the 4-bit one.
+  // The 24-bit display keeps the 8-bit display's starting palette, so that
+  // copying system entries gives the same colours there.
+  const PaletteEntry* system_palette() const { return system_.data(); }
+  int system_palette_count() const { return int(system_.size()); }
+  // Entries outside the palette are ignored; a colour that changed makes a
+  // palette display dirty (all of it: cycling recolours most of a picture,
+  // and finding the pixels it spares costs more than it saves).
+  void set_system_entries(int first, int count, const PaletteEntry* entries);
+
+  // Something visible changed since the last present; `changes` tells
+  // where. A palette change counts as a change of the whole screen.
+  bool dirty() const { return changes_.any(); }
+  const DirtyTiles& changes() const { return changes_; }
+  void mark_dirty() { changes_.mark_all(); }
+  void mark_dirty(const Rect& r) { changes_.mark_rect(r); }
+  void mark_line_dirty(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, const Rect& clip) {
+    changes_.mark_line(x0, y0, x1, y1, clip);
+  }
+  void clear_dirty() { changes_.clear(); }
+
+  // The colour of a pixel as 0x00RRGGBB; the caller keeps to the screen.
+  std::uint32_t xrgb_at(int x, int y) const;
+  // The whole screen as 0x00RRGGBB pixels through the current system palette.
+  void to_xrgb(std::uint32_t* out, int pitch_pixels) const;
+  // Only `area` (inside the screen), its top left pixel going to `out`.
+  void to_xrgb(const Rect& area, std::uint32_t* out, int pitch_pixels) const;
+  // The colour of every palette index through the system palette; indexes
+  // the palette lacks are black.
+  void xrgb_table(std::uint32_t* table) const;
+  // An indexed PNG with the system palette on palette displays, RGB otherwise.
+  // The same screen always gives the same bytes. Replaces only a regular
+  // file, or makes a new one; anything else under the name is refused.
+  bool write_png(const char* path) const;
+
+ private:
+  DisplaySpec spec_;
+  std::vector<std::uint8_t> index_;
+  std::vector<std::uint32_t> rgb_;
+  std::vector<PaletteEntry> system_;
+  std::uint32_t generation_ = 0;
+  std::uint32_t palette_serial_ = 0;
+  DirtyTiles changes_;
+};
+
+Display& display();
+
+// `count` palette indexes to 0x00RRGGBB pixels through `table`.
+void convert_indexes(const std::uint8_t* src, std::size_t count, const std::uint32_t* table,
+                     std::uint32_t* out);
+
+inline std::uint32_t xrgb(const PaletteEntry& e) {
+  return std::uint32_t(e.red) << 16 | std::uint32_t(e.green) << 8 | e.blue;
+}
+
+}  // namespace plat
