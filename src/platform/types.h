@@ -271,7 +271,9 @@ constexpr ColorRef CLR_INVALID = 0xFFFFFFFFu;  // set_pixel/get_pixel outside th
 // Message boxes.
 constexpr unsigned MB_OK = 0x0000;
 constexpr unsigned MB_ICONHAND = 0x0010;
+constexpr unsigned MB_ICONEXCLAMATION = 0x0030;
 constexpr unsigned MB_ICONINFORMATION = 0x0040;
+constexpr unsigned MB_ICONMASK = 0x00F0;
 
 // Free system resources.
 constexpr int GFSR_SYSTEMRESOURCES = 0;

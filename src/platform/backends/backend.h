@@ -40,6 +40,10 @@ class Backend {
     (void)area;
     (void)title;
   }
+  // Tells the platform where the pointer already is, so that the window
+  // coming up under it is no jump of the mouse. The host calls it once the
+  // display has its size; a backend without a pointer of its own ignores it.
+  virtual void report_pointer() {}
   // The glyphs of the dialogs' text.
   virtual FontSource& font() { return default_font(); }
   // Called at exit and after a fault: give back what the backend took.

@@ -20,7 +20,7 @@ void paint(Hwnd h) {
   const std::uint32_t style = std::uint32_t(get_window_long(h, GWL_STYLE));
   char text[512];
   get_window_text(h, text, sizeof text);
-  if ((style & 0xF) == SS_ICON) {
+  if ((style & SS_TYPEMASK) == SS_ICON) {
     // "#number" names one of the platform's standard icons.
     const Hicon icon = text[0] == '#' ? load_icon(0, std::atoi(text + 1)) : load_icon(1, text);
     c.icon(0, 0, icon, m.scale);

@@ -1,6 +1,6 @@
 // The modal dialog manager: dialogs built from templates, their nested
-// message loop, the keyboard interface (Tab, Enter, Esc, mnemonics), the
-// pixels saved beneath, and message boxes built on the same machinery.
+// message loop, the keyboard interface (Tab, Enter, Esc, mnemonics) and the
+// pixels saved beneath. Message boxes (message_box.cpp) run on it too.
 #include "platform/dialog.h"
 
 #include <algorithm>
@@ -26,6 +26,9 @@ namespace {
 
 using namespace dialog_internal;
 
+// The key-up message's lParam: one press, the key was down, now released.
+constexpr std::int32_t key_up_lparam = std::int32_t(0xC0000001u);
+
 // What lies beneath a dialog, put back when it closes.
 struct Beneath {
   Rect rect;
@@ -41,6 +44,8 @@ struct DialogRec {
   bool ended = false;
   int result = 0;
   Beneath beneath;
+  Hwnd owner = 0;  // the top-level window disabled beneath it
+  bool disabled_owner = false;
 };
 
 struct Manager {
@@ -123,7 +128,7 @@ bool mnemonic(Hwnd dialog, DialogRec& d, char32_t key) {
     char text[256];
     get_window_text(h, text, sizeof text);
     const bool is_static = std::strcmp(internal::class_name_of(h), static_class) == 0;
-    if (is_static && (get_window_long(h, GWL_STYLE) & (SS_NOPREFIX | 0xF))) continue;
+    if (is_static && (get_window_long(h, GWL_STYLE) & (SS_NOPREFIX | SS_TYPEMASK))) continue;
     if (look::parse_label(text).key != key) continue;
     if (is_static) {
       for (std::size_t j = i + 1; j < d.controls.size(); ++j) {
@@ -136,7 +141,7 @@ bool mnemonic(Hwnd dialog, DialogRec& d, char32_t key) {
     }
     if (!is_push_button(h)) set_focus(h);
     send_message(h, WM_KEYDOWN, VK_SPACE, 1);
-    if (is_window(h)) send_message(h, WM_KEYUP, VK_SPACE, std::int32_t(0xC0000001u));
+    if (is_window(h)) send_message(h, WM_KEYUP, VK_SPACE, key_up_lparam);
     (void)dialog;
     return true;
   }
@@ -368,9 +373,12 @@ int dialog_scale() {
 
 namespace {
 
-int run_dialog(Hinstance instance, const DialogTemplate& t, Hwnd owner, DlgProc proc) {
+// Makes the dialog window and its controls from the template, sends
+// WM_INITDIALOG and shows it over its disabled owner; 0 when it cannot be
+// made.
+Hwnd build_dialog(Hinstance instance, const DialogTemplate& t, Hwnd owner, DlgProc proc) {
   look::Metrics m;
-  if (!register_classes() || !look::metrics(&m)) return -1;
+  if (!register_classes() || !look::metrics(&m)) return 0;
   const int client_w = look::dlu_x(m, t.cx), client_h = look::dlu_y(m, t.cy);
   const int w = client_w + 2 * m.border, h = client_h + m.caption_height + 2 * m.border;
   const int x = std::max(0, (display().width() - w) / 2), y = std::max(0, (display().height() - h) / 2);
@@ -383,7 +391,7 @@ int run_dialog(Hinstance instance, const DialogTemplate& t, Hwnd owner, DlgProc 
   d.proc = proc;
   const Hwnd dialog = create_window_ex(ex, dialog_class, t.caption, WS_POPUP | t.style, x, y, w, h, owner_top, 0,
                                        instance, nullptr);
-  if (!dialog) return -1;
+  if (!dialog) return 0;
   manager().dialogs[dialog] = std::move(rec);
   const int cx = m.border, cy = m.border + m.caption_height;
   for (std::size_t i = 0; i < t.count; ++i) {
@@ -397,14 +405,15 @@ int run_dialog(Hinstance instance, const DialogTemplate& t, Hwnd owner, DlgProc 
     if (!control) {
       destroy_window(dialog);
       manager().dialogs.erase(dialog);
-      return -1;
+      return 0;
     }
     d.controls.push_back(control);
     if (c.kind == ControlKind::default_button && !d.default_id) d.default_id = c.id;
   }
   if (!d.default_id) d.default_id = IDOK;
 
-  const bool disabled_owner = owner_top && !enable_window(owner_top, false);
+  d.owner = owner_top;
+  d.disabled_owner = owner_top && !enable_window(owner_top, false);
   const std::vector<Hwnd> chain = focus_chain(d);
   const Hwnd first = chain.empty() ? 0 : chain.front();
   if (send_message(dialog, WM_INITDIALOG, std::uint16_t(first), 0) && first && !d.focus) d.focus = first;
@@ -415,25 +424,32 @@ int run_dialog(Hinstance instance, const DialogTemplate& t, Hwnd owner, DlgProc 
   save_beneath(d.beneath, r);
   show_window(dialog, SW_SHOW);
   update_view();
+  return dialog;
+}
 
-  bool quit = false;
-  int quit_code = 0;
+// The nested message loop, until the dialog ends or the quit message comes
+// (which is posted again for the loop outside).
+void modal_loop(Hwnd dialog, DialogRec& d, bool* quit, int* quit_code) {
   Msg msg;
   while (!d.ended && is_window(dialog)) {
     if (!get_message(&msg, 0, 0, 0)) {
-      quit = true;
-      quit_code = msg.wparam;
-      break;
+      *quit = true;
+      *quit_code = msg.wparam;
+      return;
     }
     if (dialog_message(dialog, d, msg)) continue;
     translate_message(msg);
     dispatch_message(msg);
   }
-  const int result = d.ended ? d.result : 0;
+}
+
+// Gives the owner back, destroys the dialog and puts back what it covered.
+void close_dialog(Hwnd dialog, DialogRec& d) {
+  const Hwnd owner_top = d.owner;
 
   // The owner comes back before the dialog goes, so that the activation
   // returns to it and not elsewhere.
-  if (disabled_owner) enable_window(owner_top, true);
+  if (d.disabled_owner) enable_window(owner_top, true);
   Beneath beneath = std::move(d.beneath);
   if (is_window(dialog)) destroy_window(dialog);
   manager().dialogs.erase(dialog);
@@ -445,16 +461,31 @@ int run_dialog(Hinstance instance, const DialogTemplate& t, Hwnd owner, DlgProc 
     if (std::strcmp(internal::class_name_of(top), dialog_class) == 0) invalidate_rect(top, nullptr, false);
   update_view();
   if (owner_top && is_window(owner_top)) set_active_window(owner_top);
-  if (quit) post_quit_message(quit_code);
-  return result;
 }
 
 }  // namespace
 
+namespace dialog_internal {
+
+int run_dialog(Hinstance instance, const DialogTemplate& t, Hwnd owner, DlgProc proc) {
+  const Hwnd dialog = build_dialog(instance, t, owner, proc);
+  if (!dialog) return -1;
+  DialogRec& d = *record(dialog);
+  bool quit = false;
+  int quit_code = 0;
+  modal_loop(dialog, d, &quit, &quit_code);
+  const int result = d.ended ? d.result : 0;
+  close_dialog(dialog, d);
+  if (quit) post_quit_message(quit_code);
+  return result;
+}
+
+}  // namespace dialog_internal
+
 int dialog_box(Hinstance instance, const char* template_name, Hwnd owner, DlgProc proc) {
   const DialogTemplate* t = find_template(template_name);
   if (!t) return -1;
-  return run_dialog(instance, *t, owner, proc);
+  return dialog_internal::run_dialog(instance, *t, owner, proc);
 }
 
 bool end_dialog(Hwnd dialog, int result) {
@@ -540,76 +571,5 @@ void notify(Hwnd control, std::uint16_t code) {
 
 }  // namespace dialog_internal
 
-// Message boxes: a template made for the text, with the icon, a line of
-// static text a line of the message, and OK.
-namespace internal {
-
-namespace {
-
-std::int32_t message_box_proc(Hwnd dialog, std::uint16_t message, std::uint16_t wparam, std::int32_t) {
-  if (message == WM_INITDIALOG) return 1;
-  if (message == WM_COMMAND && (wparam == IDOK || wparam == IDCANCEL)) {
-    end_dialog(dialog, IDOK);
-    return 1;
-  }
-  return 0;
-}
-
-}  // namespace
-
-int drawn_message_box(Hwnd owner, const char* text, const char* caption, unsigned flags) {
-  look::Metrics m;
-  if (!look::metrics(&m)) return -1;
-  if (backend().headless()) std::fprintf(stderr, "%s: %s\n", caption, text);
-  // Laid out in dialog units at scale 1.
-  const int unit_w = std::max(1, m.base_x), unit_h = std::max(1, m.base_y);
-  std::vector<std::string> lines;
-  std::string line;
-  for (const char* p = text;; ++p) {
-    if (*p == '\n' || *p == '\0') {
-      lines.push_back(line);
-      line.clear();
-      if (!*p) break;
-    } else {
-      line += *p;
-    }
-  }
-  look::Metrics one = m;
-  one.scale = 1;
-  one.font_px = m.font_px / m.scale;
-  int widest = 0;
-  for (const std::string& l : lines) widest = std::max(widest, look::text_width(l, one));
-  const int text_units = (widest * 4 + unit_w - 1) / unit_w + 2;
-  const int line_units = 10;
-  const int icon_units = (icon_size * 4 + unit_w - 1) / unit_w;
-  const int text_x = 10 + icon_units + 8;
-  const int text_h = int(lines.size()) * line_units;
-  const int icon_h = (icon_size * 8 + unit_h - 1) / unit_h;
-  const int body_h = std::max(text_h, icon_h);
-  const int cx = std::max(text_x + text_units + 10, 120);
-  const int cy = 8 + body_h + 8 + 14 + 8;
-
-  std::vector<ControlTemplate> controls;
-  std::vector<std::string> texts(lines);
-  // The standard stop and information icons, by number.
-  const char* icon_name = (flags & 0xF0) == MB_ICONHAND ? "#32513" : "#32516";
-  controls.push_back(ControlTemplate{ControlKind::icon, -1, icon_name, 10, 8, 0, 0, 0});
-  const int text_top = 8 + (body_h - text_h) / 2;
-  for (std::size_t i = 0; i < texts.size(); ++i)
-    controls.push_back(ControlTemplate{ControlKind::static_text, -1, texts[i].c_str(), text_x,
-                                       text_top + int(i) * line_units, text_units, line_units, SS_NOPREFIX});
-  controls.push_back(
-      ControlTemplate{ControlKind::default_button, IDOK, "OK", (cx - 40) / 2, 8 + body_h + 8, 40, 14, 0});
-  DialogTemplate t;
-  t.name = "";
-  t.caption = caption;
-  t.cx = cx;
-  t.cy = cy;
-  t.controls = controls.data();
-  t.count = controls.size();
-  return run_dialog(1, t, owner, message_box_proc);
-}
-
-}  // namespace internal
 
 }  // namespace plat

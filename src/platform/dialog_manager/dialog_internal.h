@@ -1,9 +1,11 @@
-// Seams between the dialog manager (dialog.cpp) and its controls
-// (control_*.cpp); nothing else includes this.
+// Seams between the dialog manager (dialog.cpp), its message boxes
+// (message_box.cpp) and its controls (control_*.cpp); nothing else includes
+// this.
 #pragma once
 
 #include <cstdint>
 
+#include "platform/dialog.h"
 #include "platform/types.h"
 
 namespace plat::dialog_internal {
@@ -19,6 +21,7 @@ constexpr std::uint32_t BS_DEFPUSHBUTTON = 0x1;
 constexpr std::uint32_t BS_AUTOCHECKBOX = 0x3;
 constexpr std::uint32_t BS_TYPEMASK = 0xF;
 constexpr std::uint32_t SS_ICON = 0x3;
+constexpr std::uint32_t SS_TYPEMASK = 0xF;
 constexpr std::uint32_t SS_NOPREFIX = 0x80;  // "&" is shown as it stands
 
 // Registers each control class once; false when one cannot be.
@@ -42,5 +45,9 @@ bool is_edit(Hwnd control);
 constexpr int slot_state = 0;
 constexpr int slot_more = 4;
 constexpr int control_extra = 8;
+
+// Runs a dialog made from `t` modally over `owner` to its end; its result,
+// -1 when it cannot be made.
+int run_dialog(Hinstance instance, const DialogTemplate& t, Hwnd owner, DlgProc proc);
 
 }  // namespace plat::dialog_internal

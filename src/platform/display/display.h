@@ -82,10 +82,6 @@ class Display {
   // The colour of every palette index through the system palette; indexes
   // the palette lacks are black.
   void xrgb_table(std::uint32_t* table) const;
-  // An indexed PNG with the system palette on palette displays, RGB otherwise.
-  // The same screen always gives the same bytes. Replaces only a regular
-  // file, or makes a new one; anything else under the name is refused.
-  bool write_png(const char* path) const;
 
  private:
   DisplaySpec spec_;

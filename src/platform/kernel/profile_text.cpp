@@ -1,6 +1,6 @@
 // The text side of the settings store: reading and changing ini text the
 // way the old profile calls did, for the store of files (profile.cpp) and
-// the page's store (web_profile.cpp) alike.
+// the page's store (web_store.cpp) alike.
 #include "platform/kernel/profile_text.h"
 
 #include <algorithm>

@@ -4,7 +4,6 @@
 // cannot understand.
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -19,6 +18,7 @@
 
 #include "platform/kernel.h"
 #include "platform/kernel/profile_text.h"
+#include "platform/linux/xdg.h"
 
 namespace plat {
 
@@ -57,16 +57,8 @@ bool locate(const char* file, Location* out) {
       return true;
     }
   } else {
-    std::string config = env_or_empty("XDG_CONFIG_HOME");
-    if (config.empty() || config[0] != '/') {
-      std::string home = env_or_empty("HOME");
-      if (home.empty()) {
-        const passwd* pw = getpwuid(getuid());
-        if (pw && pw->pw_dir) home = pw->pw_dir;
-      }
-      if (home.empty()) return false;
-      config = home + "/.config";
-    }
+    const std::string config = xdg_directory("XDG_CONFIG_HOME", ".config");
+    if (config.empty()) return false;
     dir = config + "/orvale";
     out->create_directory = true;
     if (is_settings) name = settings_file;
@@ -117,15 +109,6 @@ bool write_all(int fd, const std::string& text) {
     done += std::size_t(n);
   }
   return true;
-}
-
-bool make_directories(const std::string& dir) {
-  if (dir.empty()) return false;
-  struct stat st;
-  if (::stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-  std::size_t slash = dir.rfind('/');
-  if (slash != std::string::npos && slash > 0 && !make_directories(dir.substr(0, slash))) return false;
-  return ::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
 // The temporary name of a settings file being replaced: ".NAME.XXXXXX".
@@ -201,7 +184,7 @@ bool replace_file(const Location& where, const std::string& text, bool existed, 
   }
   std::size_t slash = path.rfind('/');
   std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  if (!existed && where.create_directory && !make_directories(dir)) return false;
+  if (!existed && where.create_directory && !make_private_directories(dir)) return false;
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd < 0) return false;

@@ -1,5 +1,6 @@
 // The emulated display: size settings, system palette, conversion and PNG snapshots.
 #include "platform/display/display.h"
+#include "platform/linux/png.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -215,7 +216,7 @@ TEST_F(PngTest, PaletteDisplayWritesIndexedPngWithTheSystemPaletteOfThatMoment) 
   d.index_pixels()[1 * 5 + 4] = 42;
   d.index_pixels()[2 * 5 + 0] = 251;
   const std::string a = dir_ + "/a.png";
-  ASSERT_TRUE(d.write_png(a.c_str()));
+  ASSERT_TRUE(write_png(d, a.c_str()));
   Png png;
   ASSERT_TRUE(read_png(a, &png));
   EXPECT_EQ(png.width, 5);
@@ -233,7 +234,7 @@ TEST_F(PngTest, PaletteDisplayWritesIndexedPngWithTheSystemPaletteOfThatMoment) 
 
   // The same screen gives the same bytes: snapshots can be compared as files.
   const std::string b = dir_ + "/b.png";
-  ASSERT_TRUE(d.write_png(b.c_str()));
+  ASSERT_TRUE(write_png(d, b.c_str()));
   EXPECT_EQ(read_all(a), read_all(b));
 }
 
@@ -247,7 +248,7 @@ TEST_F(PngTest, OtherDisplaysWriteRgb) {
     else
       d.index_pixels()[3] = 12;  // blue
     const std::string a = dir_ + "/a.png";
-    ASSERT_TRUE(d.write_png(a.c_str()));
+    ASSERT_TRUE(write_png(d, a.c_str()));
     Png png;
     ASSERT_TRUE(read_png(a, &png));
     EXPECT_EQ(png.colour_type, PNG_COLOR_TYPE_RGB);
@@ -261,9 +262,9 @@ TEST_F(PngTest, OtherDisplaysWriteRgb) {
 TEST_F(PngTest, UnwritablePathFailsAndLeavesNothing) {
   Display& d = plat::display();
   d.reset({2, 2, 8});
-  EXPECT_FALSE(d.write_png((dir_ + "/missing/a.png").c_str()));
-  EXPECT_FALSE(d.write_png(nullptr));
-  EXPECT_FALSE(d.write_png(dir_.c_str()));  // a directory is in the way
+  EXPECT_FALSE(write_png(d, (dir_ + "/missing/a.png").c_str()));
+  EXPECT_FALSE(write_png(d, nullptr));
+  EXPECT_FALSE(write_png(d, dir_.c_str()));  // a directory is in the way
   EXPECT_EQ(rmdir(dir_.c_str()), 0) << "something was left behind";
   ASSERT_EQ(mkdir(dir_.c_str(), 0700), 0);
 }
@@ -277,8 +278,8 @@ TEST_F(PngTest, OnlyARegularFileIsReplaced) {
   const std::string fifo = dir_ + "/fifo.png", link = dir_ + "/link.png", file = dir_ + "/file.png";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   ASSERT_EQ(symlink("/dev/full", link.c_str()), 0);
-  EXPECT_FALSE(d.write_png(fifo.c_str()));
-  EXPECT_FALSE(d.write_png(link.c_str()));
+  EXPECT_FALSE(write_png(d, fifo.c_str()));
+  EXPECT_FALSE(write_png(d, link.c_str()));
   struct stat st;
   ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
@@ -292,7 +293,7 @@ TEST_F(PngTest, OnlyARegularFileIsReplaced) {
     std::fputs("old", f);
     std::fclose(f);
   }
-  EXPECT_TRUE(d.write_png(file.c_str()));
+  EXPECT_TRUE(write_png(d, file.c_str()));
   umask(old_mask);
   ASSERT_EQ(stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644u);

@@ -1,10 +1,9 @@
 // The sdl backend: real keyboard and mouse, the real clock and the signals
-// that end the program; sdl_present shows the emulated display.
+// that end the program; sdl_present shows the emulated display, sdl_keys
+// maps the keys, sdl_signals takes the requests to end.
 #include "platform/backends/sdl/sdl_backend.h"
 
 #include <SDL2/SDL.h>
-#include <pthread.h>
-#include <signal.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,8 +16,11 @@
 #include <vector>
 
 #include "platform/backends/sdl/sdl_fps.h"
+#include "platform/backends/sdl/sdl_keys.h"
 #include "platform/backends/sdl/sdl_present.h"
-#include "platform/backends/sdl/x11_guard.h"
+#include "platform/backends/sdl/sdl_signals.h"
+#include "platform/backends/sdl/x11_exit.h"
+#include "platform/backends/sdl/x11_hold.h"
 #include "platform/dialog_manager/font.h"
 #include "platform/types.h"
 #include "platform/window_manager/input.h"
@@ -26,180 +28,6 @@
 namespace plat {
 
 namespace {
-
-// How long a termination request may wait for the drawing thread (stuck in
-// a message box, say) before the watcher ends the program itself.
-constexpr long termination_grace_s = 2;
-
-std::uint16_t vk_of(SDL_Keycode key) {
-  if (key >= SDLK_a && key <= SDLK_z) return std::uint16_t('A' + (key - SDLK_a));
-  if (key >= SDLK_0 && key <= SDLK_9) return std::uint16_t(key);
-  if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return std::uint16_t('1' + (key - SDLK_KP_1));
-  if (key >= SDLK_F1 && key <= SDLK_F12) return std::uint16_t(VK_F1 + (key - SDLK_F1));
-  switch (key) {
-    case SDLK_KP_0:
-      return '0';
-    case SDLK_BACKSPACE:
-      return VK_BACK;
-    case SDLK_TAB:
-      return VK_TAB;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-      return VK_RETURN;
-    case SDLK_LSHIFT:
-    case SDLK_RSHIFT:
-      return VK_SHIFT;
-    case SDLK_LCTRL:
-    case SDLK_RCTRL:
-      return VK_CONTROL;
-    case SDLK_LALT:
-    case SDLK_RALT:
-      return VK_MENU;
-    case SDLK_PAUSE:
-      return VK_PAUSE;
-    case SDLK_CAPSLOCK:
-      return VK_CAPITAL;
-    case SDLK_ESCAPE:
-      return VK_ESCAPE;
-    case SDLK_SPACE:
-      return VK_SPACE;
-    case SDLK_PAGEUP:
-      return VK_PRIOR;
-    case SDLK_PAGEDOWN:
-      return VK_NEXT;
-    case SDLK_END:
-      return VK_END;
-    case SDLK_HOME:
-      return VK_HOME;
-    case SDLK_LEFT:
-      return VK_LEFT;
-    case SDLK_UP:
-      return VK_UP;
-    case SDLK_RIGHT:
-      return VK_RIGHT;
-    case SDLK_DOWN:
-      return VK_DOWN;
-    case SDLK_INSERT:
-      return VK_INSERT;
-    case SDLK_DELETE:
-      return VK_DELETE;
-    case SDLK_MINUS:
-    case SDLK_KP_MINUS:
-      return VK_OEM_MINUS;
-    case SDLK_EQUALS:
-    case SDLK_PLUS:
-    case SDLK_KP_PLUS:
-      return VK_OEM_PLUS;
-    default:
-      break;
-  }
-  // Any other key of the layout that stands for a character.
-  if (!(key & SDLK_SCANCODE_MASK) && key >= ' ') return VK_OEM_OTHER;
-  return 0;
-}
-
-// The character of a key press for which no text arrives: the control
-// characters the old keyboard driver made.
-char32_t control_char(SDL_Keycode key, std::uint16_t mod) {
-  switch (key) {
-    case SDLK_ESCAPE:
-      return 0x1B;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-      return '\r';
-    case SDLK_TAB:
-      return '\t';
-    case SDLK_BACKSPACE:
-      return 0x08;
-    default:
-      break;
-  }
-  if ((mod & KMOD_CTRL) && key >= SDLK_a && key <= SDLK_z) return char32_t(key - SDLK_a + 1);
-  return 0;
-}
-
-// Decodes one UTF-8 character at `*p` and moves past it; malformed bytes
-// stand for themselves so that nothing typed is lost.
-char32_t next_utf8(const char*& p) {
-  auto byte = [](const char* q) { return std::uint8_t(*q); };
-  std::uint8_t b0 = byte(p);
-  int extra = b0 >= 0xF0 ? 3 : b0 >= 0xE0 ? 2 : b0 >= 0xC0 ? 1 : 0;
-  char32_t c = extra == 3 ? b0 & 0x07 : extra == 2 ? b0 & 0x0F : extra == 1 ? b0 & 0x1F : b0;
-  for (int i = 1; i <= extra; ++i) {
-    if ((byte(p + i) & 0xC0) != 0x80) {
-      ++p;
-      return b0;
-    }
-    c = c << 6 | (byte(p + i) & 0x3F);
-  }
-  p += 1 + extra;
-  return c;
-}
-
-// Waits for SIGTERM, SIGINT and SIGHUP on a thread of its own, so that a request to
-// end wakes the drawing thread's wait at once: nothing async-signal-unsafe
-// ever runs in a signal handler, and an idle saver keeps sleeping in its wait.
-class SignalWatcher {
- public:
-  // Must come before SDL starts threads of its own, so that they inherit
-  // the mask and only the watcher ever takes these signals.
-  void block() {
-    sigemptyset(&set_);
-    sigaddset(&set_, SIGTERM);
-    sigaddset(&set_, SIGINT);
-    // The terminal or the session going away asks the same.
-    sigaddset(&set_, SIGHUP);
-    blocked_ = pthread_sigmask(SIG_BLOCK, &set_, &old_) == 0;
-  }
-
-  // Undoes block when the backend could not start.
-  void unblock() {
-    if (blocked_ && !thread_.joinable()) pthread_sigmask(SIG_SETMASK, &old_, nullptr);
-    blocked_ = false;
-  }
-
-  bool start(Uint32 wake_event) {
-    if (!blocked_) return false;
-    wake_event_ = wake_event;
-    thread_ = std::thread([this] { run(); });
-    return true;
-  }
-
-  // The signals stay blocked: the process ends next, and a late SIGTERM
-  // must not turn a clean exit into a killed one.
-  void stop() {
-    if (!thread_.joinable()) return;
-    stopping_ = true;
-    pthread_kill(thread_.native_handle(), SIGTERM);
-    thread_.join();
-  }
-
-  bool requested() const { return requested_; }
-  const std::atomic<bool>* request_flag() const { return &requested_; }
-
- private:
-  void run() {
-    int sig = 0;
-    if (sigwait(&set_, &sig) != 0 || stopping_) return;
-    requested_ = true;
-    SDL_Event event{};
-    event.type = wake_event_;
-    SDL_PushEvent(&event);
-    timespec grace{termination_grace_s, 0};
-    if (sigtimedwait(&set_, nullptr, &grace) >= 0 && stopping_) return;
-    if (stopping_) return;
-    std::fflush(nullptr);
-    std::_Exit(0);
-  }
-
-  sigset_t set_{};
-  sigset_t old_{};
-  bool blocked_ = false;
-  Uint32 wake_event_ = 0;
-  std::thread thread_;
-  std::atomic<bool> stopping_{false};
-  std::atomic<bool> requested_{false};
-};
 
 class SdlBackend final : public Backend {
  public:
@@ -322,7 +150,7 @@ class SdlBackend final : public Backend {
       if (now >= until_us) return;
       std::uint64_t deadline = until_us;
       if (presenter_.pending()) deadline = std::min(deadline, presenter_.next_present_us());
-      if (guard_.holding()) deadline = std::min(deadline, now + X11Guard::check_period_us);
+      if (hold_.holding()) deadline = std::min(deadline, now + X11ScreenHold::check_period_us);
       if (fps_) deadline = std::min(deadline, fps_->meter().next_update_us());
       std::uint64_t span_ms = (deadline > now ? deadline - now + 999 : 1000) / 1000;
       int timeout_ms = int(std::clamp<std::uint64_t>(span_ms, 1, 1u << 30));
@@ -352,37 +180,37 @@ class SdlBackend final : public Backend {
   void set_view(const Rect* area, const char* title) override { presenter_.set_area(area, title); }
 
   void set_lock_mode(bool on) override {
-    if (x11_ && !foreign_) guard_.set_hold(on);
+    if (x11_ && !foreign_) hold_.set_hold(on);
   }
 
   int message_box(const char* caption, const char* text, unsigned flags) override {
     caption = caption ? caption : "";
     text = text ? text : "";
     Uint32 kind = SDL_MESSAGEBOX_INFORMATION;
-    switch (flags & 0xF0) {
+    switch (flags & MB_ICONMASK) {
       case MB_ICONHAND:
         kind = SDL_MESSAGEBOX_ERROR;
         break;
-      case 0x30:
+      case MB_ICONEXCLAMATION:
         kind = SDL_MESSAGEBOX_WARNING;
-        break;  // the exclamation icon
+        break;
       default:
         break;
     }
     // The box is a window of its own, which the grabs of a held screen
     // would keep from its input.
-    guard_.suspend();
+    hold_.suspend();
     if (!sdl_up_ || SDL_ShowSimpleMessageBox(kind, caption, text, presenter_.owner()) != 0) {
       std::fprintf(stderr, "%s: %s\n", caption, text);
     }
-    guard_.resume();
+    hold_.resume();
     // The box had the input meanwhile; what the platform believes is held
     // down has been let go.
     return IDOK;
   }
 
   void shutdown() override {
-    guard_.watch({}, false);
+    hold_.watch({}, false);
     presenter_.destroy();
     watcher_.stop();
     // Only once the watcher, which may be waking us through it, is gone.
@@ -394,7 +222,7 @@ class SdlBackend final : public Backend {
 
   bool headless() const override { return false; }
 
-  void report_pointer() {
+  void report_pointer() override {
     if (foreign_) return;
     int x = 0;
     int y = 0;
@@ -415,7 +243,7 @@ class SdlBackend final : public Backend {
       return false;
     }
     if (!presenter_.adopt(id)) return false;
-    guard_.watch({presenter_.window_of(0)}, true);
+    hold_.watch({presenter_.window_of(0)}, true);
     return true;
   }
 
@@ -427,8 +255,8 @@ class SdlBackend final : public Backend {
       presenter_.present_if_due(now);
       return;
     }
-    if (guard_.lost()) {
-      guard_.forget_lost();
+    if (hold_.lost()) {
+      hold_.forget_lost();
       presenter_.destroy();
       presenter_.request();
     }
@@ -436,9 +264,9 @@ class SdlBackend final : public Backend {
     if (!foreign_) {
       windows_.clear();
       for (std::size_t i = 0; SDL_Window* window = presenter_.window_of(i); ++i) windows_.push_back(window);
-      if (windows_ != guard_.windows()) guard_.watch(windows_, false);
+      if (windows_ != hold_.windows()) hold_.watch(windows_, false);
     }
-    guard_.check(now);
+    hold_.check(now);
   }
 
   void end_if_asked() {
@@ -464,7 +292,7 @@ class SdlBackend final : public Backend {
   }
 
   void handle(const SDL_Event& event) {
-    guard_.handle(event);
+    hold_.handle(event);
     if (event.type == SDL_TEXTINPUT) {
       if (!foreign_) text(event.text.text);
       return;
@@ -595,7 +423,7 @@ class SdlBackend final : public Backend {
   bool foreign_ = false;
   SDL_Window* wake_window_ = nullptr;
   bool x11_ = false;
-  X11Guard guard_;
+  X11ScreenHold hold_;
   std::vector<SDL_Window*> windows_;  // kept to spare an allocation a look
   bool fed_input_ = false;
   std::uint64_t last_poll_us_ = 0;
@@ -615,10 +443,6 @@ std::unique_ptr<Backend> make_sdl_backend(SdlOptions& options) {
   auto backend = std::make_unique<SdlBackend>();
   if (!backend->open(options)) return nullptr;
   return backend;
-}
-
-void sdl_report_pointer(Backend& backend) {
-  if (auto* sdl = dynamic_cast<SdlBackend*>(&backend)) sdl->report_pointer();
 }
 
 }  // namespace plat

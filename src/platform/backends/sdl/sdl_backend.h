@@ -38,9 +38,4 @@ struct SdlOptions {
 // nothing shows nothing.
 std::unique_ptr<Backend> make_sdl_backend(SdlOptions& options);
 
-// Tells the platform where the pointer is before the window appears, so that
-// the window coming up under it is no jump of the mouse. Call once the
-// display has its size; does nothing for another kind of backend.
-void sdl_report_pointer(Backend& backend);
-
 }  // namespace plat

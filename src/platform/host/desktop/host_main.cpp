@@ -322,7 +322,7 @@ int main(int argc, char** argv) {
   }
   plat::display().reset(spec);
   plat::set_backend(std::move(backend));
-  plat::sdl_report_pointer(plat::backend());
+  plat::backend().report_pointer();
 
   plat::internal::set_lock_scope(lock_scope(args).c_str());
   return plat::internal::run_program(args.cmd_line.c_str());

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/display/display.h"
+#include "platform/linux/png.h"
 
 namespace plat {
 
@@ -51,23 +51,23 @@ bool write_png_rows(std::FILE* file, int width, int height, bool indexed, const 
 
 }  // namespace
 
-bool Display::write_png(const char* path) const {
+bool write_png(const Display& display, const char* path) {
   if (!path) return false;
-  const int w = spec_.width;
-  const int h = spec_.height;
-  const bool indexed = spec_.bits == 8;
+  const int w = display.width();
+  const int h = display.height();
+  const bool indexed = display.bits() == 8;
   std::vector<png_byte> rgb;
   std::vector<png_bytep> rows(static_cast<std::size_t>(h));
   if (indexed) {
     // libpng takes row pointers to non-const bytes but only reads them.
-    for (int y = 0; y < h; ++y) rows[y] = const_cast<png_bytep>(index_.data() + std::size_t(y) * w);
+    for (int y = 0; y < h; ++y) rows[y] = const_cast<png_bytep>(display.index_pixels() + std::size_t(y) * w);
   } else {
     rgb.resize(std::size_t(w) * h * 3);
     for (int y = 0; y < h; ++y) {
       png_bytep row = rgb.data() + std::size_t(y) * w * 3;
       rows[y] = row;
       for (int x = 0; x < w; ++x) {
-        const std::uint32_t c = xrgb_at(x, y);
+        const std::uint32_t c = display.xrgb_at(x, y);
         row[3 * x] = png_byte(c >> 16);
         row[3 * x + 1] = png_byte(c >> 8);
         row[3 * x + 2] = png_byte(c);
@@ -93,7 +93,7 @@ bool Display::write_png(const char* path) const {
     ::unlink(temp.c_str());
     return false;
   }
-  ok = write_png_rows(file, w, h, indexed, system_.data(), rows.data()) && ok;
+  ok = write_png_rows(file, w, h, indexed, display.system_palette(), rows.data()) && ok;
   if (std::fclose(file) != 0) ok = false;
   if (ok && std::rename(temp.c_str(), path) != 0) ok = false;
   if (!ok) ::unlink(temp.c_str());

@@ -1,15 +1,11 @@
-// The X11 guards of the SDL backend: X error and I/O error handlers, the
-// check of a window id handed over, and the grabs and re-raising of a
-// window that holds the screen.
-#include "platform/backends/sdl/x11_guard.h"
+// The grabs and re-raising of the windows that hold the screen.
+#include "platform/backends/sdl/x11_hold.h"
 
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <cstdio>
-#include <ctime>
+#include "platform/backends/sdl/x11_exit.h"
+#include "platform/backends/sdl/x11_window.h"
 
 namespace plat {
 
@@ -19,115 +15,18 @@ namespace {
 // their own, which must not keep the guard busy.
 constexpr std::uint64_t check_spacing_us = 50'000;
 
-// What the handlers know of the window under watch. Xlib calls them from
-// whichever thread used the connection, so they are atomics.
-constexpr std::size_t max_watched = 16;
-std::atomic<unsigned long> watched[max_watched];
-std::atomic<bool> watched_foreign{false};
-std::atomic<bool> watched_held{false};
-std::atomic<bool> window_lost{false};
-const std::atomic<bool>* end_requested = nullptr;
-
-void end_now(int code) {
-  std::fflush(nullptr);
-  ::_exit(code);
-}
-
-// An end already asked for wins: xscreensaver, say, sends SIGTERM and takes
-// its window away at once, and the window's end may well be seen first. So
-// a loss waits a moment for the signal's thread to tell of a request.
-bool ending() {
-  constexpr int looks = 40;
-  constexpr long look_ns = 5'000'000;  // 0.2 s in all
-  for (int i = 0; i < looks && end_requested; ++i) {
-    if (*end_requested) return true;
-    timespec pause{0, look_ns};
-    ::nanosleep(&pause, nullptr);
-  }
-  return end_requested && *end_requested;
-}
-
-// The window under watch is gone: a window we were handed ends the run, and
-// so does our own unless it holds the screen; then a new one is made.
-void window_gone(unsigned long window) {
-  if (!watched_foreign && watched_held) {
-    window_lost = true;
-    return;
-  }
-  if (ending()) end_now(0);
-  if (watched_foreign)
-    std::fprintf(stderr, "orvale: the X window 0x%lx is gone\n", window);
-  else
-    std::fprintf(stderr, "orvale: the saver's window was destroyed from outside\n");
-  end_now(1);
-}
-
-bool is_watched(unsigned long window) {
-  if (window == 0) return false;
-  for (const auto& w : watched)
-    if (w == window) return true;
-  return false;
-}
-
-int on_x_error(::Display*, XErrorEvent* error) {
-  if ((error->error_code == BadWindow || error->error_code == BadDrawable) && is_watched(error->resourceid))
-    window_gone(error->resourceid);
-  return 0;
-}
-
-// Xlib would exit() after this returns, and static destructors would then
-// tear SDL down on a dead connection: nothing more may touch X.
-int on_x_io_error(::Display* display) {
-  if (ending()) end_now(0);
-  const char* name = display ? DisplayString(display) : nullptr;
-  std::fprintf(stderr, "orvale: lost the connection to the X server%s%s\n", name ? " " : "",
-               name ? name : "");
-  end_now(1);
-  return 0;
-}
-
-struct XWindow {
-  ::Display* display = nullptr;
-  ::Window window = 0;
-};
-
-XWindow x_window_of(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
-  return XWindow{info.info.x11.display, info.info.x11.window};
-}
-
 }  // namespace
 
-void x11_install_handlers() {
-  XSetErrorHandler(on_x_error);
-  XSetIOErrorHandler(on_x_io_error);
-}
-
-void x11_set_end_requested(const std::atomic<bool>* asked) { end_requested = asked; }
-
-bool x11_window_exists(std::uint64_t id, std::string* display) {
-  ::Display* probe = XOpenDisplay(nullptr);
-  if (display) *display = probe ? DisplayString(probe) : (SDL_getenv("DISPLAY") ? SDL_getenv("DISPLAY") : "");
-  if (!probe) return false;
-  XWindowAttributes attributes;
-  const bool exists = XGetWindowAttributes(probe, ::Window(id), &attributes) != 0;
-  XCloseDisplay(probe);
-  return exists;
-}
-
-void X11Guard::watch(const std::vector<SDL_Window*>& windows, bool foreign) {
-  for (auto& w : watched) w = 0;
+void X11ScreenHold::watch(const std::vector<SDL_Window*>& windows, bool foreign) {
   windows_ = windows;
   foreign_ = foreign;
   homes_.assign(windows.size(), Home{});
-  window_lost = false;
-  watched_foreign = foreign;
+  std::vector<unsigned long> ids;
+  for (SDL_Window* window : windows_) ids.push_back(x_window_of(window).window);
+  x11_watch(ids, foreign);
   for (std::size_t i = 0; i < windows_.size(); ++i) {
     const XWindow x = x_window_of(windows_[i]);
     if (!x.display) continue;
-    if (i < max_watched) watched[i] = x.window;
     // The X events SDL has no event of its own for: the window destroyed
     // or covered. Our own event mask on the window, added to SDL's.
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
@@ -144,10 +43,10 @@ void X11Guard::watch(const std::vector<SDL_Window*>& windows, bool foreign) {
   due_ = true;
 }
 
-void X11Guard::set_hold(bool on) {
+void X11ScreenHold::set_hold(bool on) {
   if (on == hold_) return;
   hold_ = on;
-  watched_held = on;
+  x11_set_held(on);
   // A window the window manager does not manage cannot be switched away
   // from, hidden with the desktop or left on another desktop; the windows
   // are made that way from the start when the screen is held by then.
@@ -156,7 +55,7 @@ void X11Guard::set_hold(bool on) {
   if (!on && !foreign_) ungrab();
 }
 
-void X11Guard::ungrab() {
+void X11ScreenHold::ungrab() {
   const XWindow x = windows_.empty() ? XWindow{} : x_window_of(windows_[0]);
   if (!x.display) return;
   XUngrabKeyboard(x.display, CurrentTime);
@@ -164,18 +63,18 @@ void X11Guard::ungrab() {
   XFlush(x.display);
 }
 
-void X11Guard::suspend() {
+void X11ScreenHold::suspend() {
   if (!holding() || foreign_ || suspended_) return;
   suspended_ = true;
   ungrab();
 }
 
-void X11Guard::resume() {
+void X11ScreenHold::resume() {
   suspended_ = false;
   due_ = true;
 }
 
-void X11Guard::handle(const SDL_Event& event) {
+void X11ScreenHold::handle(const SDL_Event& event) {
   if (windows_.empty()) return;
   if (event.type == SDL_SYSWMEVENT) {
     const SDL_SysWMmsg* msg = event.syswm.msg;
@@ -183,7 +82,7 @@ void X11Guard::handle(const SDL_Event& event) {
     const XEvent& x = msg->msg.x11.event;
     switch (x.type) {
       case DestroyNotify:
-        if (is_watched(x.xdestroywindow.window)) window_gone(x.xdestroywindow.window);
+        if (x11_is_watched(x.xdestroywindow.window)) x11_window_gone(x.xdestroywindow.window);
         break;
       case UnmapNotify:
       case ConfigureNotify:
@@ -219,18 +118,18 @@ void X11Guard::handle(const SDL_Event& event) {
   }
 }
 
-void X11Guard::check(std::uint64_t now_us) {
+void X11ScreenHold::check(std::uint64_t now_us) {
   if (!holding() || foreign_ || suspended_) return;
   if (now_us < next_allowed_us_ || (!due_ && now_us < next_check_us_)) return;
   due_ = false;
   next_allowed_us_ = now_us + check_spacing_us;
-  next_check_us_ = now_us + X11Guard::check_period_us;
+  next_check_us_ = now_us + X11ScreenHold::check_period_us;
   reassert();
 }
 
-bool X11Guard::lost() const { return !windows_.empty() && window_lost; }
+bool X11ScreenHold::lost() const { return !windows_.empty() && x11_window_lost(); }
 
-void X11Guard::forget_lost() {
+void X11ScreenHold::forget_lost() {
   // SDL waits for a shown window to be unmapped before destroying it, which
   // a window that no longer exists never is: each wait gets the event it
   // waits for. Where SDL does not wait, it finds no window for the event.
@@ -247,7 +146,7 @@ void X11Guard::forget_lost() {
   watch({}, false);
 }
 
-void X11Guard::reassert() {
+void X11ScreenHold::reassert() {
   bool all_viewable = true;
   ::Display* display = nullptr;
   for (std::size_t i = 0; i < windows_.size(); ++i) {
@@ -281,7 +180,7 @@ void X11Guard::reassert() {
     ::Window focus = 0;
     int revert = 0;
     XGetInputFocus(first.display, &focus, &revert);
-    if (!is_watched(focus)) XSetInputFocus(first.display, first.window, RevertToParent, CurrentTime);
+    if (!x11_is_watched(focus)) XSetInputFocus(first.display, first.window, RevertToParent, CurrentTime);
     XGrabKeyboard(first.display, first.window, True, GrabModeAsync, GrabModeAsync, CurrentTime);
     XGrabPointer(first.display, first.window, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
                  GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
@@ -289,15 +188,6 @@ void X11Guard::reassert() {
     due_ = true;  // not back on the screen yet: again at the next look
   }
   XFlush(display ? display : first.display);
-}
-
-void x11_bell(SDL_Window* window) {
-  if (!window) return;
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
-  XBell(info.info.x11.display, 0);
-  XFlush(info.info.x11.display);
 }
 
 }  // namespace plat

@@ -1,49 +1,25 @@
-// What the SDL backend needs of X11 itself: an end that is always clean when
-// the window or the connection goes away, and a window that holds the
-// screen (grabs, raised and mapped again at once) while a password is set.
+// A window that holds the X screen while a password is set: the keyboard and
+// the pointer grabbed, and the window mapped, raised and put back at once
+// whatever takes it away.
 #pragma once
 
 #include <SDL2/SDL.h>
 
-#include <atomic>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace plat {
 
-// Installs the X error and I/O error handlers for the whole process (Xlib
-// has one of each). Call once SDL has opened its X connection. From then on
-// an X error is an ordinary event, never Xlib's exit: errors about the
-// window under watch end the program (below), any other one is the failed
-// request's own business. A lost connection ends the program at once with
-// one line on standard error and exit code 1, without another X call, so
-// that no destructor is left to talk to a dead display.
-void x11_install_handlers();
-// While `*asked` holds, the program has been asked to end (a signal): a
-// window or connection lost meanwhile is part of that end, exit code 0.
-void x11_set_end_requested(const std::atomic<bool>* asked);
-
-// Whether `id` names a window on the X display SDL uses; `display` gets the
-// display's name either way. Asked on a connection of its own, before SDL
-// is handed the id.
-bool x11_window_exists(std::uint64_t id, std::string* display);
-
-// Rings the bell of the X display the window is on; nothing for a window
-// elsewhere (or none).
-void x11_bell(SDL_Window* window);
-
-class X11Guard {
+class X11ScreenHold {
  public:
   // How often a held screen is looked at when nothing says it was touched:
   // events can be missed (a grab taken over by another client sends none).
   static constexpr std::uint64_t check_period_us = 250'000;
 
   // The windows to watch, the primary monitor's first; none forgets them
-  // (before they are destroyed on purpose). A window xscreensaver hands over
-  // is `foreign`: when it goes, the program ends with exit code 1. So does a
-  // window of our own that is destroyed from outside, unless the screen is
-  // held: then `lost` tells the backend to make the windows again.
+  // (before they are destroyed on purpose). How their loss ends the program
+  // is x11_watch's; while the screen is held, `lost` tells the backend to
+  // make the windows again.
   void watch(const std::vector<SDL_Window*>& windows, bool foreign);
   const std::vector<SDL_Window*>& windows() const { return windows_; }
   // While on, our own windows hold the screen: the keyboard and the pointer
