@@ -33,8 +33,7 @@ void refuse(plat::Hwnd dialog, const char* text, int field) {
 
 // True when the dialog may end.
 bool accept(plat::Hwnd dialog) {
-  String stored(read_setting(key_password, "").c_str());
-  if (!stored.unscramble(password_key())) stored = "";
+  String stored = stored_password();
   const bool has_stored = stored.text()[0] != '\0';
   char old_text[field_size], new_text[field_size], retype_text[field_size];
   plat::get_dlg_item_text(dialog, ctl::old_field, old_text, sizeof old_text);

@@ -61,12 +61,7 @@ void paint_push(Hwnd h, Canvas& c, const look::Metrics& m) {
   const int w = look::text_width(label.text, m);
   const int shift = pressed ? s : 0;
   const int x = (c.width() - w) / 2 + shift, y = (c.height() - m.line_height) / 2 + shift;
-  if (enabled) {
-    c.text(x, y, label, look::black, look::silver, m);
-  } else {
-    c.text(x + s, y + s, label, look::white, look::silver, m);
-    c.text(x, y, label, look::grey, look::silver, m);
-  }
+  c.label(x, y, label, enabled, m);
   if (get_focus() == h) c.dotted_frame(Rect{4 * s, 4 * s, c.width() - 4 * s, c.height() - 4 * s});
 }
 
@@ -77,12 +72,7 @@ void paint_check(Hwnd h, Canvas& c, const look::Metrics& m) {
   const look::Label label = look::parse_label(label_of(h).c_str());
   const int ty = (c.height() - m.line_height) / 2;
   const int tw = look::text_width(label.text, m);
-  if (is_window_enabled(h)) {
-    c.text(0, ty, label, look::black, look::silver, m);
-  } else {
-    c.text(s, ty + s, label, look::white, look::silver, m);
-    c.text(0, ty, label, look::grey, look::silver, m);
-  }
+  c.label(0, ty, label, is_window_enabled(h), m);
   if (get_focus() == h) c.dotted_frame(Rect{-s, ty, tw + 2 * s, ty + m.line_height + s});
   const int box = 13 * s;
   const Rect b{c.width() - box, (c.height() - box) / 2, c.width(), (c.height() - box) / 2 + box};
@@ -102,20 +92,9 @@ void paint_check(Hwnd h, Canvas& c, const look::Metrics& m) {
 
 std::int32_t button_proc(Hwnd h, std::uint16_t message, std::uint16_t wparam, std::int32_t lparam) {
   switch (message) {
-    case WM_PAINT: {
-      PaintStruct ps;
-      begin_paint(h, &ps);
-      look::Metrics m;
-      if (look::metrics(&m)) {
-        Canvas c(h);
-        if (is_check_box(h))
-          paint_check(h, c, m);
-        else
-          paint_push(h, c, m);
-      }
-      end_paint(h, &ps);
+    case WM_PAINT:
+      look::paint_control(h, is_check_box(h) ? paint_check : paint_push);
       return 0;
-    }
     case WM_ERASEBKGND:
       return 1;
     case BM_GETCHECK:

@@ -8,6 +8,7 @@
 
 #include "platform/dialog_manager/dialog_internal.h"
 #include "platform/dialog_manager/dialog_look.h"
+#include "platform/kernel/text.h"
 #include "platform/user.h"
 #include "platform/window_manager/window_manager.h"
 
@@ -36,42 +37,26 @@ void wipe(Text& text) {
   text.clear();
 }
 
+// A malformed byte stands for itself, so that no text set on the field is
+// lost.
 std::u32string decode(const std::string& s) {
   std::u32string out;
   for (std::size_t i = 0; i < s.size();) {
-    const unsigned char b = static_cast<unsigned char>(s[i]);
-    const int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-    char32_t c = extra == 3 ? b & 0x07 : extra == 2 ? b & 0x0F : extra == 1 ? b & 0x1F : b;
-    std::size_t n = 1;
-    for (int k = 1; k <= extra && i + std::size_t(k) < s.size(); ++k, ++n)
-      c = c << 6 | (static_cast<unsigned char>(s[i + std::size_t(k)]) & 0x3F);
+    char32_t c = 0;
+    std::size_t n = utf8_decode(std::string_view(s).substr(i), &c);
+    if (n == 0) {
+      c = static_cast<unsigned char>(s[i]);
+      n = 1;
+    }
     out += c;
     i += n;
   }
   return out;
 }
 
-void encode(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += char(c);
-  } else if (c < 0x800) {
-    out += char(0xC0 | (c >> 6));
-    out += char(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += char(0xE0 | (c >> 12));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  } else {
-    out += char(0xF0 | (c >> 18));
-    out += char(0x80 | ((c >> 12) & 0x3F));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  }
-}
-
 std::string encode(const std::u32string& s) {
   std::string out;
-  for (char32_t c : s) encode(c, out);
+  for (char32_t c : s) utf8_append(c, out);
   return out;
 }
 
@@ -94,7 +79,8 @@ void write(Hwnd h, std::u32string& chars) {
 // or as many password characters.
 std::string shown(const EditState& s, const std::u32string& chars, int from, int to) {
   std::string out;
-  for (int i = from; i < to && i < int(chars.size()); ++i) encode(s.mask ? s.mask : chars[std::size_t(i)], out);
+  for (int i = from; i < to && i < int(chars.size()); ++i)
+    utf8_append(s.mask ? s.mask : chars[std::size_t(i)], out);
   return out;
 }
 
@@ -111,11 +97,9 @@ void scroll_to_caret(Hwnd h, EditState& s, const std::u32string& chars, const lo
     ++s.first;
 }
 
-void paint(Hwnd h) {
+void paint(Hwnd h, look::Canvas& c, const look::Metrics& m) {
   EditState* s = state(h);
-  look::Metrics m;
-  if (!s || !look::metrics(&m)) return;
-  look::Canvas c(h);
+  if (!s) return;
   const int sc = m.scale;
   const bool enabled = is_window_enabled(h);
   const Rect r{0, 0, c.width(), c.height()};
@@ -237,13 +221,9 @@ std::int32_t edit_proc(Hwnd h, std::uint16_t message, std::uint16_t wparam, std:
       delete state(h);
       set_window_long(h, slot_state, 0);
       return 0;
-    case WM_PAINT: {
-      PaintStruct ps;
-      begin_paint(h, &ps);
-      paint(h);
-      end_paint(h, &ps);
+    case WM_PAINT:
+      look::paint_control(h, paint);
       return 0;
-    }
     case WM_ERASEBKGND:
       return 1;
     case WM_SETTEXT:

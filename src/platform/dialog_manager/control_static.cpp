@@ -12,10 +12,7 @@ namespace {
 
 using namespace dialog_internal;
 
-void paint(Hwnd h) {
-  look::Metrics m;
-  if (!look::metrics(&m)) return;
-  look::Canvas c(h);
+void paint(Hwnd h, look::Canvas& c, const look::Metrics& m) {
   c.fill(Rect{0, 0, c.width(), c.height()}, look::silver);
   const std::uint32_t style = std::uint32_t(get_window_long(h, GWL_STYLE));
   char text[512];
@@ -31,23 +28,14 @@ void paint(Hwnd h) {
     label.text = text;
   else
     label = look::parse_label(text);
-  if (is_window_enabled(h)) {
-    c.text(0, 0, label, look::black, look::silver, m);
-  } else {
-    c.text(m.scale, m.scale, label, look::white, look::silver, m);
-    c.text(0, 0, label, look::grey, look::silver, m);
-  }
+  c.label(0, 0, label, is_window_enabled(h), m);
 }
 
 std::int32_t static_proc(Hwnd h, std::uint16_t message, std::uint16_t wparam, std::int32_t lparam) {
   switch (message) {
-    case WM_PAINT: {
-      PaintStruct ps;
-      begin_paint(h, &ps);
-      paint(h);
-      end_paint(h, &ps);
+    case WM_PAINT:
+      look::paint_control(h, paint);
       return 0;
-    }
     case WM_ERASEBKGND:
       return 1;
     case WM_SETTEXT:

@@ -17,6 +17,8 @@
 #include "platform/dialog_manager/dialog_look.h"
 #include "platform/dialog_manager/message_box.h"
 #include "platform/display/display.h"
+#include "platform/display/rect.h"
+#include "platform/kernel/text.h"
 #include "platform/user.h"
 #include "platform/window_manager/window_manager.h"
 
@@ -61,12 +63,6 @@ Manager& manager() {
 DialogRec* record(Hwnd dialog) {
   auto it = manager().dialogs.find(dialog);
   return it == manager().dialogs.end() ? nullptr : it->second.get();
-}
-
-bool same_name(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b)
-    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
-  return *a == *b;
 }
 
 const DialogTemplate* find_template(const char* name) {
@@ -205,7 +201,7 @@ void paint_frame(Hwnd dialog) {
 
 void save_beneath(Beneath& out, const Rect& r) {
   Display& d = display();
-  out.rect = Rect{std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, d.width()), std::min(r.bottom, d.height())};
+  out.rect = intersect(r, d.bounds());
   const int w = out.rect.right - out.rect.left, h = out.rect.bottom - out.rect.top;
   if (w <= 0 || h <= 0) return;
   for (int y = out.rect.top; y < out.rect.bottom; ++y) {

@@ -11,6 +11,7 @@
 #include "platform/dialog_manager/font.h"
 #include "platform/display/display.h"
 #include "platform/display/rect.h"
+#include "platform/kernel/text.h"
 #include "platform/user.h"
 #include "platform/window_manager/window_manager.h"
 
@@ -58,11 +59,11 @@ std::uint8_t fixed_index(std::uint8_t index) {
   return std::uint8_t(best);
 }
 
-// Decodes one UTF-8 character and moves past it; a stray byte stands alone.
+// Where the character at `i` ends; a malformed byte stands alone.
 std::size_t next_char(const std::string& s, std::size_t i) {
-  ++i;
-  while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
-  return i;
+  char32_t c = 0;
+  const std::size_t n = utf8_decode(std::string_view(s).substr(i), &c);
+  return i + (n ? n : 1);
 }
 
 }  // namespace
@@ -127,10 +128,7 @@ Canvas::Canvas(Hwnd hwnd) {
     if (!internal::window_client_on_screen(p, &pr)) break;
     clip_ = intersect(clip_, pr);
   }
-  clip_.left = std::max(clip_.left, 0);
-  clip_.top = std::max(clip_.top, 0);
-  clip_.right = std::min(clip_.right, display().width());
-  clip_.bottom = std::min(clip_.bottom, display().height());
+  clip_ = intersect(clip_, display().bounds());
   internal::windows_in_front(hwnd, &in_front_);
 }
 
@@ -203,6 +201,26 @@ void Canvas::dotted_frame(const Rect& r) {
       put(r.right - 1, y, black);
     }
   }
+}
+
+void Canvas::label(int x, int y, const Label& label, bool enabled, const Metrics& m) {
+  if (enabled) {
+    text(x, y, label, black, silver, m);
+    return;
+  }
+  text(x + m.scale, y + m.scale, label, white, silver, m);
+  text(x, y, label, grey, silver, m);
+}
+
+void paint_control(Hwnd h, Painter paint) {
+  PaintStruct ps;
+  begin_paint(h, &ps);
+  Metrics m;
+  if (metrics(&m)) {
+    Canvas c(h);
+    paint(h, c, m);
+  }
+  end_paint(h, &ps);
 }
 
 int Canvas::text(int x, int y, const Label& label, Colour ink, Colour background, const Metrics& m) {

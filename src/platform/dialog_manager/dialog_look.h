@@ -66,6 +66,10 @@ class Canvas {
   // One line of text with its top at y, blended onto `background` into the
   // nearest reserved colours; the mnemonic underlined. Returns its width.
   int text(int x, int y, const Label& label, Colour ink, Colour background, const Metrics& m);
+  // A control's label on the dialog's face: black while the control is
+  // enabled, else embossed (grey over a white copy a pixel a scale down and
+  // to the right).
+  void label(int x, int y, const Label& label, bool enabled, const Metrics& m);
   void icon(int x, int y, Hicon icon, int scale);
 
  private:
@@ -77,6 +81,11 @@ class Canvas {
   std::vector<Rect> in_front_;
   bool drew_ = false;
 };
+
+// A control's WM_PAINT: validates the window and, when the font is there,
+// hands `paint` a canvas on it.
+using Painter = void (*)(Hwnd h, Canvas& c, const Metrics& m);
+void paint_control(Hwnd h, Painter paint);
 
 // The width of a text in pixels.
 int text_width(const std::string& text, const Metrics& m);

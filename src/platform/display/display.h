@@ -40,6 +40,8 @@ class Display {
   int height() const { return spec_.height; }
   int bits() const { return spec_.bits; }
   bool has_palette() const { return spec_.bits == 8; }
+  // The whole screen, for clipping to it.
+  Rect bounds() const { return Rect{0, 0, spec_.width, spec_.height}; }
   // Counts resets, so that state kept about an older screen can tell.
   std::uint32_t generation() const { return generation_; }
   // Changes whenever a system palette colour does (resets included), so that

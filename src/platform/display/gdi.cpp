@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/display/display.h"
+#include "platform/display/rect.h"
 #include "platform/display/window_dc.h"
 #include "platform/window_manager/window_manager.h"
 
@@ -277,8 +278,7 @@ std::uint32_t pixel_xrgb(std::uint32_t pixel) {
 
 // The DC's clip met with the screen, in display coordinates.
 Rect visible(const DcObj& dc, const Display& d) {
-  return Rect{std::max(dc.clip.left, 0), std::max(dc.clip.top, 0), std::min(dc.clip.right, d.width()),
-              std::min(dc.clip.bottom, d.height())};
+  return intersect(dc.clip, d.bounds());
 }
 
 bool inside(const Rect& r, std::int64_t x, std::int64_t y) {

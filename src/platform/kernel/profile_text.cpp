@@ -2,6 +2,7 @@
 // way the old profile calls did, for the store of files (profile.cpp) and
 // the page's store (web_store.cpp) alike.
 #include "platform/kernel/profile_text.h"
+#include "platform/kernel/text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,16 +13,6 @@ namespace plat {
 
 namespace {
 
-bool same_text(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = x - 'A' + 'a';
-    if (y >= 'A' && y <= 'Z') y = y - 'A' + 'a';
-    if (x != y) return false;
-  }
-  return true;
-}
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -111,7 +102,7 @@ class IniText {
     std::size_t header, end;
     if (!find_section(section, &header, &end)) return nullptr;
     for (std::size_t i = header + 1; i < end; ++i)
-      if (lines_[i].kind == Kind::key && same_text(lines_[i].name(), key)) return &lines_[i];
+      if (lines_[i].kind == Kind::key && same_name(lines_[i].name(), key)) return &lines_[i];
     return nullptr;
   }
 
@@ -139,7 +130,7 @@ class IniText {
     std::size_t last = header;
     for (std::size_t i = header + 1; i < end; ++i) {
       Line& l = lines_[i];
-      if (l.kind == Kind::key && same_text(l.name(), key)) {
+      if (l.kind == Kind::key && same_name(l.name(), key)) {
         if (l.value() == value) return false;
         std::string stored_key(l.name());
         replace(i, stored_key + "=" + std::string(value) + eol_);
@@ -158,7 +149,7 @@ class IniText {
     if (!find_section(section, &header, &end)) return false;
     bool changed = false;
     for (std::size_t i = end; i-- > header + 1;) {
-      if (lines_[i].kind == Kind::key && same_text(lines_[i].name(), key)) {
+      if (lines_[i].kind == Kind::key && same_name(lines_[i].name(), key)) {
         lines_.erase(lines_.begin() + std::ptrdiff_t(i));
         changed = true;
       }
@@ -181,7 +172,7 @@ class IniText {
   bool find_section_from(std::size_t from, std::string_view name, std::size_t* header,
                          std::size_t* end) const {
     for (std::size_t i = from; i < lines_.size(); ++i) {
-      if (lines_[i].kind != Kind::section || !same_text(lines_[i].name(), name)) continue;
+      if (lines_[i].kind != Kind::section || !same_name(lines_[i].name(), name)) continue;
       std::size_t j = i + 1;
       while (j < lines_.size() && lines_[j].kind != Kind::section) ++j;
       *header = i;
@@ -248,7 +239,6 @@ int copy_key_list(const std::vector<std::string_view>& keys, char* buffer, int s
 
 }  // namespace
 
-bool profile_same_name(std::string_view a, std::string_view b) { return same_text(a, b); }
 
 int profile_read(const std::string* text, const char* section, const char* key, const char* def, char* buffer,
                  int size) {

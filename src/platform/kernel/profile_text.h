@@ -8,9 +8,6 @@
 
 namespace plat {
 
-// Section and key names compare without regard to case.
-bool profile_same_name(std::string_view a, std::string_view b);
-
 // A read of `text`; null `text` stands for a store that is missing or
 // cannot be read, so the default (or an empty key list) comes back.
 int profile_read(const std::string* text, const char* section, const char* key, const char* def, char* buffer,

@@ -18,6 +18,7 @@
 
 #include "platform/kernel.h"
 #include "platform/kernel/profile_text.h"
+#include "platform/kernel/text.h"
 #include "platform/linux/xdg.h"
 
 namespace plat {
@@ -47,7 +48,7 @@ bool locate(const char* file, Location* out) {
   std::string ini = env_or_empty("ORVALE_INI");
   std::string dir;
   std::string name = file;
-  bool is_settings = profile_same_name(file, settings_file);
+  bool is_settings = same_name(file, settings_file);
   if (!ini.empty()) {
     std::size_t slash = ini.rfind('/');
     dir = slash == std::string::npos ? std::string(".") : ini.substr(0, slash == 0 ? 1 : slash);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/kernel/text.h"
 #include "platform/user.h"
 
 namespace plat {
@@ -62,16 +63,7 @@ Resources& resources() {
 }
 
 // Resource names match without regard to case: a template may name
-// "App_Icon" for the icon "APP_ICON".
-bool same_name(const std::string& a, const char* b) {
-  const std::size_t n = std::strlen(b);
-  if (a.size() != n) return false;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
-}
+// "App_Icon" for the icon "APP_ICON" (same_name).
 
 }  // namespace
 

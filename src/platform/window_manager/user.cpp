@@ -11,7 +11,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -23,6 +22,7 @@
 #include "platform/gdi.h"
 #include "platform/kernel.h"
 #include "platform/kernel/locks.h"
+#include "platform/kernel/text.h"
 #include "platform/window_manager/input.h"
 #include "platform/window_manager/user_internal.h"
 #include "platform/window_manager/window_manager.h"
@@ -73,6 +73,11 @@ struct WindowRec {
   std::uint64_t z = 0;  // larger is nearer the front
 };
 
+// Top-most windows stand in front of all others; among equals, the larger z.
+bool in_front_of(const WindowRec& a, const WindowRec& b) {
+  return std::pair(a.topmost, a.z) > std::pair(b.topmost, b.z);
+}
+
 struct ClassLock {
   int token = -1;
   int windows = 0;
@@ -106,15 +111,6 @@ struct User {
 User& user() {
   static User instance;
   return instance;
-}
-
-bool same_name(const char* a, const char* b) {
-  if (!a || !b) return false;
-  for (; *a && *b; ++a, ++b) {
-    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
-      return false;
-  }
-  return *a == *b;
 }
 
 std::string lower(const char* text) {
@@ -199,15 +195,20 @@ bool in_range(std::uint16_t message, std::uint16_t min, std::uint16_t max) {
 // window paints before its children, which draw on top of it.
 Hwnd paint_candidate(Hwnd filter) {
   Hwnd best = 0;
-  std::tuple<bool, std::uint64_t, bool> best_key{};
+  const WindowRec* best_rec_top = nullptr;
+  bool best_is_child = false;
   for (const auto& [h, w] : user().windows) {
     if (!w->visible || !w->invalid || (filter != 0 && filter != h)) continue;
     const WindowRec* top = w.get();
     while ((top->style & WS_CHILD) && find(top->parent)) top = find(top->parent);
-    const std::tuple<bool, std::uint64_t, bool> key{top->topmost, top->z, top == w.get()};
-    if (!best || key > best_key) {
+    // In front first; of one window and its children, the window first.
+    const WindowRec* best_top = best_rec_top;
+    const bool better = !best || in_front_of(*top, *best_top) ||
+                        (top == best_top && top == w.get() && best_is_child);
+    if (better) {
       best = h;
-      best_key = key;
+      best_rec_top = top;
+      best_is_child = top != w.get();
     }
   }
   return best;
@@ -303,7 +304,7 @@ Hwnd top_at(Hwnd parent, Point pt) {
     if (parent ? !(child && w->parent == parent) : child) continue;
     if (pt.x < w->rect.left || pt.x >= w->rect.right || pt.y < w->rect.top || pt.y >= w->rect.bottom)
       continue;
-    if (!best_rec || std::pair(w->topmost, w->z) > std::pair(best_rec->topmost, best_rec->z)) {
+    if (!best_rec || in_front_of(*w, *best_rec)) {
       best = h;
       best_rec = w.get();
     }
@@ -316,7 +317,7 @@ Hwnd front_window(bool visible_only = true) {
   const WindowRec* best_rec = nullptr;
   for (const auto& [h, w] : user().windows) {
     if ((visible_only && !w->visible) || (w->style & WS_CHILD)) continue;
-    if (!best_rec || std::pair(w->topmost, w->z) > std::pair(best_rec->topmost, best_rec->z)) {
+    if (!best_rec || in_front_of(*w, *best_rec)) {
       best = h;
       best_rec = w.get();
     }
@@ -579,7 +580,7 @@ int get_window_text(Hwnd hwnd, char* buffer, int size) {
   // Cut on a character boundary, so that a UTF-8 text never ends in half a
   // character.
   std::size_t n = std::min(w->title.size(), std::size_t(size - 1));
-  while (n > 0 && n < w->title.size() && (static_cast<unsigned char>(w->title[n]) & 0xC0) == 0x80) --n;
+  while (n > 0 && n < w->title.size() && utf8_continuation(static_cast<unsigned char>(w->title[n]))) --n;
   std::copy_n(w->title.data(), n, buffer);
   buffer[n] = '\0';
   return int(n);
@@ -911,7 +912,7 @@ void windows_in_front(Hwnd hwnd, std::vector<Rect>* out) {
   if (!top) return;
   for (const auto& [h, w] : user().windows) {
     if (!w->visible || (w->style & WS_CHILD) || w.get() == top) continue;
-    if (std::pair(w->topmost, w->z) > std::pair(top->topmost, top->z)) out->push_back(w->rect);
+    if (in_front_of(*w, *top)) out->push_back(w->rect);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/kernel/text.h"
 #include "platform/types.h"
 
 namespace plat {
@@ -21,33 +22,7 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-bool same_text(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
-// One code point of UTF-8 text; 0 bytes for a malformed sequence.
-std::size_t decode_utf8(std::string_view s, char32_t* out) {
-  unsigned char c = static_cast<unsigned char>(s[0]);
-  std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-  if (n == 0 || n > s.size()) return 0;
-  char32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
-  for (std::size_t i = 1; i < n; ++i) {
-    unsigned char k = static_cast<unsigned char>(s[i]);
-    if ((k >> 6) != 0x2) return 0;
-    cp = cp << 6 | (k & 0x3F);
-  }
-  static constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  *out = cp;
-  return n;
-}
 
 struct Stroke {
   std::uint16_t vk = 0;
@@ -113,12 +88,12 @@ Stroke char_stroke(char32_t c) {
 // A key as the script names it: one character, or a name.
 bool resolve_key(std::string_view word, Stroke* out) {
   char32_t c;
-  if (decode_utf8(word, &c) == word.size()) {
+  if (utf8_decode(word, &c) == word.size()) {
     *out = char_stroke(c);
     return true;
   }
   for (const NamedKey& k : named_keys) {
-    if (same_text(word, k.name)) {
+    if (same_name(word, k.name)) {
       *out = Stroke{k.vk, k.ch};
       return true;
     }
@@ -284,7 +259,7 @@ std::string Parser::line(int number, std::string_view text) {
     std::vector<Stroke> strokes;
     while (!rest.empty()) {
       char32_t c;
-      std::size_t len = decode_utf8(rest, &c);
+      std::size_t len = utf8_decode(rest, &c);
       if (len == 0) return "'type' text is not valid UTF-8";
       strokes.push_back(char_stroke(c));
       rest.remove_prefix(len);

@@ -3,6 +3,10 @@
 // event.
 #include "platform/backends/sdl/sdl_keys.h"
 
+#include <cstring>
+#include <string_view>
+
+#include "platform/kernel/text.h"
 #include "platform/types.h"
 
 namespace plat {
@@ -94,21 +98,15 @@ char32_t control_char(SDL_Keycode key, std::uint16_t mod) {
   return 0;
 }
 
-// Decodes one UTF-8 character at `*p` and moves past it; malformed bytes
-// stand for themselves so that nothing typed is lost.
+// Malformed bytes stand for themselves so that nothing typed is lost.
 char32_t next_utf8(const char*& p) {
-  auto byte = [](const char* q) { return std::uint8_t(*q); };
-  std::uint8_t b0 = byte(p);
-  int extra = b0 >= 0xF0 ? 3 : b0 >= 0xE0 ? 2 : b0 >= 0xC0 ? 1 : 0;
-  char32_t c = extra == 3 ? b0 & 0x07 : extra == 2 ? b0 & 0x0F : extra == 1 ? b0 & 0x1F : b0;
-  for (int i = 1; i <= extra; ++i) {
-    if ((byte(p + i) & 0xC0) != 0x80) {
-      ++p;
-      return b0;
-    }
-    c = c << 6 | (byte(p + i) & 0x3F);
+  char32_t c = 0;
+  std::size_t n = utf8_decode(std::string_view(p, std::strlen(p)), &c);
+  if (n == 0) {
+    c = static_cast<unsigned char>(*p);
+    n = 1;
   }
-  p += 1 + extra;
+  p += n;
   return c;
 }
 

@@ -2,7 +2,6 @@
 // image on X11): no renderer, no texture, no second copy of the frame.
 #include "platform/backends/sdl/sdl_present.h"
 
-#include <SDL2/SDL_syswm.h>
 #include <X11/Xatom.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <cstring>
 
 #include "platform/display/display.h"
+#include "platform/backends/sdl/x11_window.h"
 #include "platform/display/rect.h"
 
 namespace plat {
@@ -35,13 +35,12 @@ bool direct_format(const SDL_Surface* s) {
 // asks after mapping and then waits up to a tenth of a second to see the
 // window manager act, which is most of the time to the first picture.
 bool ask_fullscreen_before_mapping(SDL_Window* window, bool topmost) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
-  ::Display* x = info.info.x11.display;
+  const XWindow xw = x_window_of(window);
+  if (!xw.display) return false;
+  ::Display* x = xw.display;
   Atom states[2] = {XInternAtom(x, "_NET_WM_STATE_FULLSCREEN", False),
                     XInternAtom(x, "_NET_WM_STATE_ABOVE", False)};
-  XChangeProperty(x, info.info.x11.window, XInternAtom(x, "_NET_WM_STATE", False), XA_ATOM, 32,
+  XChangeProperty(x, xw.window, XInternAtom(x, "_NET_WM_STATE", False), XA_ATOM, 32,
                   PropModeReplace, reinterpret_cast<unsigned char*>(states), topmost ? 2 : 1);
   return true;
 }
@@ -74,11 +73,7 @@ bool SdlPresenter::adopt(std::uint64_t id) {
     // leads to the X display, and the display to its root.
     SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
     if (!probe) return false;
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(probe, &info) && info.subsystem == SDL_SYSWM_X11) {
-      id = DefaultRootWindow(info.info.x11.display);
-    }
+    if (const XWindow x = x_window_of(probe); x.display) id = DefaultRootWindow(x.display);
     SDL_DestroyWindow(probe);
     if (id == 0) return false;
   }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/backends/web/web_present.h"
+#include "platform/kernel/text.h"
 #include "platform/types.h"
 #include "platform/window_manager/input.h"
 
@@ -51,16 +52,8 @@ constexpr NamedCode named_codes[] = {
 // The one character a key event's `key` names, or 0 for a name such as
 // "Shift" or "Dead".
 char32_t single_char(std::string_view key) {
-  if (key.empty()) return 0;
-  const auto b0 = std::uint8_t(key[0]);
-  const std::size_t n = b0 < 0x80 ? 1 : b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC0 ? 2 : 0;
-  if (n == 0 || key.size() != n) return 0;
-  char32_t c = n == 1 ? b0 : n == 2 ? b0 & 0x1F : n == 3 ? b0 & 0x0F : b0 & 0x07;
-  for (std::size_t i = 1; i < n; ++i) {
-    const auto b = std::uint8_t(key[i]);
-    if ((b & 0xC0) != 0x80) return 0;
-    c = c << 6 | (b & 0x3F);
-  }
+  char32_t c = 0;
+  if (key.empty() || utf8_decode(key, &c) != key.size()) return 0;
   return c >= 0x20 && c != 0x7F ? c : 0;
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/kernel.h"
 #include "platform/kernel/profile_text.h"
+#include "platform/kernel/text.h"
 
 namespace plat {
 
@@ -67,7 +68,7 @@ bool store(const std::string& name, const std::string& text) { return web_store_
 // directory, as on the desktop.
 bool settings_name(const char* file, std::string* out) {
   if (!file || !*file || std::string_view(file).find('/') != std::string_view::npos) return false;
-  *out = std::string(store_prefix) + (profile_same_name(file, settings_file) ? settings_file : file);
+  *out = std::string(store_prefix) + (same_name(file, settings_file) ? settings_file : file);
   return true;
 }
 
