@@ -6,8 +6,10 @@
 # screens xscreensaver runs two copies, one a window, and both draw.
 #
 # xscreensaver refuses to run programs as root, so as root (CI) it runs as
-# the unprivileged user nobody; anyone else runs it as themselves.
-orvale=$(realpath "$1")
+# the unprivileged user nobody; anyone else runs it as themselves. The
+# program it runs is a copy in the daemon's own directory, which that user
+# can read wherever the checkout is (a home of mode 0700, say).
+built=$(realpath "$1")
 source "$(dirname "$0")/x11.bash"
 
 runs=${XSS_RUNS:-20}          # saver runs, each activated and ended
@@ -27,15 +29,17 @@ command -v setpriv >/dev/null || fail "setpriv is not installed (package util-li
 
 # The daemon's home: its settings, the hack wrapper, what the runs leave.
 xss=$work/xss
-mkdir -p "$xss/home" "$xss/run" "$xss/tmp" "$xss/runs"
+mkdir -p "$xss/home" "$xss/run" "$xss/tmp" "$xss/runs" "$xss/bin"
 chmod 700 "$xss/run"
+orvale=$xss/bin/orvale
+install -m 755 "$built" "$orvale" || fail "cannot copy $built into the daemon's directory"
 as_user=()
 if [ "$(id -u)" = 0 ]; then
   nobody=$(id -u nobody 2>/dev/null) || fail "there is no user nobody to run xscreensaver as"
   as_user=(setpriv --reuid="$nobody" --regid="$(id -g nobody)" --clear-groups)
   chmod 711 "$work"
   chown -R nobody: "$xss"
-  "${as_user[@]}" test -x "$orvale" || fail "the user nobody cannot run $orvale (a private directory on its path?)"
+  "${as_user[@]}" test -x "$orvale" || fail "the user nobody cannot run the copy $orvale"
 fi
 
 # Runs a command as the daemon's user, in the daemon's environment.
