@@ -3,7 +3,8 @@
 # that a copy runs on every monitor: copies for other windows run beside the
 # first ones, a copy for the same window ends at once. (Two "/s" copies of
 # one user: host_second_start.sh.) The first copies run headless and stand
-# their clocks still in a "sleep" while the others start.
+# their clocks still in a "sleep" while the others start. A copy's lock
+# files go when it ends, so the files of windows long gone do not pile up.
 set -u
 orvale=$1
 source "$(dirname "$0")/common.bash"
@@ -65,6 +66,17 @@ done <<'CASES'
 :3    -          runs     /s
 CASES
 
+# Only the first copies' locks are left while they run: theirs are busy, the
+# others' went with their copies.
+left=$(cd "$work/run" && ls -A | sort | tr '\n' ' ')
+for f in $left; do
+  case $f in
+    *@_3-0x2a00007.lock | *@_3.0-root.lock) ;;
+    *) fail "the lock file $f of a copy that ended is still there (left: $left)" ;;
+  esac
+done
+[ -n "$left" ] || fail "the running copies hold no lock file"
+
 for p in "${firsts[@]}"; do
   kill -0 "$p" 2>/dev/null || fail "a first copy did not outlast the others"
   wait "$p"
@@ -72,4 +84,6 @@ for p in "${firsts[@]}"; do
   [ "$rc" = 0 ] || fail "a first copy ended with exit code $rc"
 done
 firsts=()
+left=$(ls -A "$work/run")
+[ -z "$left" ] || fail "lock files are left after every copy ended: $left"
 echo "PASS"

@@ -1,7 +1,9 @@
 // Per-user locks: flock on files "orvale-<name>.lock" in $XDG_RUNTIME_DIR when
 // it is private to us, or else in a private directory /tmp/orvale-<uid>. The kernel drops a lock when its
 // process dies, so a crashed copy never blocks the next start. With a scope,
-// the files are "orvale-<name>@<scope>.lock".
+// the files are "orvale-<name>@<scope>.lock". A lock's file goes when its
+// holder lets go of it or ends, so that the files of windows long gone do
+// not pile up.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -22,6 +24,7 @@ namespace {
 
 struct Held {
   std::string name;  // sanitised
+  std::string path;  // the lock file; empty when there is none
   int fd = -1;       // -1: no lock file could be made, nothing to release
   pid_t owner = 0;   // a forked child inherits the table but is not the holder
   bool used = false;
@@ -105,45 +108,79 @@ int find_held(const std::string& name) {
   return -1;
 }
 
+// Opens and locks the file at `path`. The holder of a lock removes its file
+// before letting go, so a file locked here may have left the directory in
+// the meantime: then it is another's turn, on a new file, and we try again.
+// -1 with `taken` when another process holds the lock.
+int lock_file(const std::string& path, bool* taken) {
+  *taken = false;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    int r;
+    while ((r = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (r != 0) {
+      *taken = errno == EWOULDBLOCK;
+      ::close(fd);
+      return -1;
+    }
+    struct stat locked, named;
+    if (::fstat(fd, &locked) == 0 && ::lstat(path.c_str(), &named) == 0 && locked.st_dev == named.st_dev &&
+        locked.st_ino == named.st_ino)
+      return fd;
+    ::close(fd);
+  }
+  return -1;
+}
+
+// Lets go of a held lock, removing its file while it is still locked, so
+// that nobody can have locked that file meanwhile.
+void drop(Held& h) {
+  if (h.fd >= 0) {
+    if (!h.path.empty()) ::unlink(h.path.c_str());
+    ::close(h.fd);
+  }
+  h = Held{};
+}
+
+// Locks still held when the program ends (a window never destroyed, an exit
+// from deep inside) go too; a forked child's copies of the table are not its.
+void drop_all_at_exit() {
+  for (Held& h : held())
+    if (h.used && h.owner == ::getpid()) drop(h);
+}
+
 }  // namespace
 
 int hold_lock(const char* name) {
   std::string clean = lock_name(name);
   if (find_held(clean) >= 0) return -1;  // not re-entrant
+  static const bool at_exit = std::atexit(drop_all_at_exit) == 0;
+  (void)at_exit;
   int fd = -1;
   std::string dir = lock_directory();
+  std::string path;
   if (!dir.empty()) {
-    fd = ::open(lock_path(dir, clean).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      int r;
-      while ((r = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
-      }
-      if (r != 0) {
-        bool taken = errno == EWOULDBLOCK;
-        ::close(fd);
-        if (taken) return -1;
-        fd = -1;
-      }
-    }
-    if (fd < 0) tell_no_locks("cannot lock " + lock_path(dir, clean));
+    path = lock_path(dir, clean);
+    bool taken = false;
+    fd = lock_file(path, &taken);
+    if (taken) return -1;
+    if (fd < 0) tell_no_locks("cannot lock " + path);
   }
   // Without a lock file the saver still runs; it just cannot see other copies.
   std::vector<Held>& table = held();
   std::size_t slot = 0;
   while (slot < table.size() && table[slot].used) ++slot;
   if (slot == table.size()) table.emplace_back();
-  table[slot] = Held{clean, fd, ::getpid(), true};
+  table[slot] = Held{clean, fd < 0 ? std::string() : path, fd, ::getpid(), true};
   return int(slot);
 }
 
 void release_lock(int token) {
   std::vector<Held>& table = held();
   if (token < 0 || std::size_t(token) >= table.size() || !table[std::size_t(token)].used) return;
-  Held& h = table[std::size_t(token)];
-  // The file stays: removing it could let a newcomer lock a fresh file while
-  // a third copy still holds the old one.
-  if (h.fd >= 0) ::close(h.fd);
-  h = Held{};
+  drop(table[std::size_t(token)]);
 }
 
 bool lock_held_elsewhere(const char* name) {
