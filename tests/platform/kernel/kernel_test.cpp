@@ -363,7 +363,21 @@ TEST_F(KernelTest, LockHeldByAnotherProcessIsSeenUntilItDies) {
   ::waitpid(probe, &status, 0);
   EXPECT_EQ(WEXITSTATUS(status), 1) << "another process sees our lock";
   internal::release_lock(token);
+  EXPECT_FALSE(fs::exists(dir_ / "orvale-saver.lock")) << "a released lock leaves its file";
   EXPECT_GE(token = internal::hold_lock("saver"), 0);
+  internal::release_lock(token);
+
+  // A lock still held when its process ends goes with it; the locks the
+  // process only inherited stay.
+  token = internal::hold_lock("saver");
+  ASSERT_GE(token, 0);
+  std::fflush(nullptr);
+  pid_t holder = ::fork();
+  if (holder == 0) std::exit(internal::hold_lock("left") >= 0 ? 0 : 1);
+  ::waitpid(holder, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_FALSE(fs::exists(dir_ / "orvale-left.lock")) << "an ended process leaves its lock file";
+  EXPECT_TRUE(fs::exists(dir_ / "orvale-saver.lock")) << "a child took its parent's lock file away";
   internal::release_lock(token);
 }
 
