@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # xscreensaver's arguments ("-root", "-window-id ID", $XSCREENSAVER_WINDOW,
 # and -fps, -no-fps, -install, -delay N, -visual V, which every xscreensaver
-# program takes) never reach the saver, whose options are substrings
+# program takes, and the host's -displays L, -depth B, -speed F) never reach
+# the saver, whose options are substrings
 # ("-root" holds "-r", "-delay" holds "-d"), and a run under xscreensaver
 # saves when no mode is given. Seen in the trace: the seed line shows which
 # "-r" the saver read.
@@ -50,12 +51,14 @@ done <<'CASES'
 -          42  -root --visual -r9 -l -r42
 -          42  -root -fps -no-fps -install -delay 20000 -visual default -l -r42
 -          8   -window-id 0x2a00007 --fps --delay 100 --install -l -r8
+-          42  -root --displays span --depth 24 --speed 2 -l -r42
+-          42  -root -displays primary -depth 8 -speed 0.5 -l -r42
 CASES
 
 # "-d" keeps the trace when an effect ends: the start-up's seed line is
 # still there after the first effect's minute only if the saver saw a "-d".
 printf 'at 65000\nkey esc\n' >"$work/script"
-for args in "-root -delay 20000 -l -r42:0" "/s -d -l -r42:1"; do
+for args in "-root -delay 20000 -l -r42:0" "-root --displays each --depth 24 -l -r42:0" "/s -d -l -r42:1"; do
   rm -f "$work/tmp/"*
   timeout 120 "$orvale" ${args%:*} >/dev/null 2>"$work/err"
   rc=$?

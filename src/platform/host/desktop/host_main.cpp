@@ -46,7 +46,7 @@ constexpr const char* usage_text =
     "\n"
     "Switches for saving, written after /s (upper and lower case apart):\n"
     "  -r<seed>        seed the random choices\n"
-    "  -l              write a trace of seeds and parameters to $TEMP/trace.txt\n"
+    "  -l              write a trace of seeds and parameters to trace.txt (see TEMP)\n"
     "  -d              keep the trace across effect changes\n"
     "  -t<value>       replay a run from a value seen in a trace\n"
     "  -b<value>       move the generator past a value before the first effect\n"
@@ -65,8 +65,14 @@ constexpr const char* usage_text =
     "  s               the options dialog\n"
     "\n"
     "As an xscreensaver program: -root, -window-id ID or $XSCREENSAVER_WINDOW name\n"
-    "the window to draw into; -fps shows the frame rate and load; -no-fps,\n"
-    "-delay N, -install and -visual V are accepted and ignored.\n"
+    "the window to draw into; -no-fps, -delay N, -install and -visual V are\n"
+    "accepted and ignored. These and the following are taken out of the command\n"
+    "line before the saver reads it; each also takes two dashes (--fps):\n"
+    "  -fps            show the frame rate and the load in a corner\n"
+    "  -displays L     several monitors: each, span or primary (as ORVALE_DISPLAYS)\n"
+    "  -depth B        the emulated display's colours: 8 (256, with palette\n"
+    "                  cycling) or 24 (true colour), as ORVALE_SCREEN's bits\n"
+    "  -speed F        the palette sweep and the wipe last F times as long (-mF)\n"
     "\n"
     "Environment:\n"
     "  ORVALE_VIDEO    sdl (the default) or headless\n"
@@ -74,7 +80,8 @@ constexpr const char* usage_text =
     "  ORVALE_DISPLAYS several monitors: each (default), span or primary\n"
     "  ORVALE_SCRIPT   headless: the input script to replay\n"
     "  ORVALE_INI      the settings file\n"
-    "  TEMP            the directory of the trace file (then TMPDIR)\n"
+    "  TEMP            the directory of the trace file; then TMPDIR; then\n"
+    "                  $XDG_STATE_HOME/orvale (by default ~/.local/state/orvale)\n"
     "  KR              developer mode: no fault traps, the trace kept\n"
     "\n"
     "Settings: $XDG_CONFIG_HOME/orvale/control.ini (else ~/.config/orvale/control.ini),\n"
@@ -158,41 +165,124 @@ struct HostArgs {
   std::string cmd_line;
   bool xscreensaver = false;
   plat::SdlOptions sdl;
+  // Given on the command line, over the environment's ORVALE_DISPLAYS and
+  // the bits of ORVALE_SCREEN.
+  bool layout_given = false;
+  plat::MonitorLayout layout = plat::MonitorLayout::each;
+  int depth = 0;
+  // "-m<factor>" for the saver, from --speed.
+  std::string speed_switch;
 };
+
+// A speed factor as the saver's "-m" reads it: a positive decimal number.
+bool is_factor(const char* text) {
+  if (!text || !*text) return false;
+  int dots = 0, digits = 0;
+  for (const char* p = text; *p; ++p) {
+    if (*p == '.')
+      ++dots;
+    else if (*p >= '0' && *p <= '9')
+      ++digits;
+    else
+      return false;
+  }
+  if (dots > 1 || digits == 0) return false;
+  char* end = nullptr;
+  double v = std::strtod(text, &end);
+  return *end == '\0' && v > 0;
+}
+
+// The options the host takes itself, out of the command line before the
+// saver sees it: the saver finds its own two-character options anywhere in
+// the text ("-root" holds "-r", "--displays" holds "-d"), so none of these
+// may reach it. Each is also taken in the double-dash spelling. `value`
+// names what a value-taking option needs, `example` one such value; `apply`
+// is false for a bad value.
+struct HostOption {
+  const char* name;
+  const char* value;    // null: the option takes no value
+  const char* example;
+  bool (*apply)(const char* value, HostArgs* out);
+};
+
+constexpr HostOption host_options[] = {
+    {"-root", nullptr, nullptr,
+     [](const char*, HostArgs* out) {
+       out->xscreensaver = true;
+       out->sdl.root_window = true;
+       return true;
+     }},
+    {"-window-id", "an X window id", "0x2a00007",
+     [](const char* v, HostArgs* out) {
+       out->xscreensaver = true;
+       return parse_window_id(v, &out->sdl.foreign_window);
+     }},
+    {"-fps", nullptr, nullptr,
+     [](const char*, HostArgs* out) {
+       out->sdl.show_fps = true;
+       return true;
+     }},
+    {"-no-fps", nullptr, nullptr,
+     [](const char*, HostArgs* out) {
+       out->sdl.show_fps = false;
+       return true;
+     }},
+    // How saving covers several monitors, as ORVALE_DISPLAYS says it.
+    {"-displays", "each, span or primary", "span",
+     [](const char* v, HostArgs* out) {
+       out->layout_given = true;
+       return plat::parse_monitor_layout(v, &out->layout) && *v;
+     }},
+    // The colour depth of the emulated display, as ORVALE_SCREEN's bits.
+    {"-depth", "8 (256 colours, with palette cycling) or 24 (true colour)", "24",
+     [](const char* v, HostArgs* out) {
+       std::string_view d = v;
+       out->depth = d == "8" ? 8 : d == "24" ? 24 : 0;
+       return out->depth != 0;
+     }},
+    // The length of the palette sweep and the wipe: the saver's "-m".
+    {"-speed", "a speed factor above 0", "2",
+     [](const char* v, HostArgs* out) {
+       if (!is_factor(v)) return false;
+       out->speed_switch = std::string("-m") + v;
+       return true;
+     }},
+    // A colormap of its own: the picture is converted to the window's
+    // visual whatever it is.
+    {"-install", nullptr, nullptr, [](const char*, HostArgs*) { return true; }},
+    // The saver paces itself, and draws on any visual.
+    {"-delay", "a number of microseconds", "20000", [](const char* v, HostArgs*) { return is_count(v); }},
+    {"-visual", "a visual", "default", [](const char* v, HostArgs*) { return *v != '\0'; }},
+};
+
+const HostOption* find_host_option(std::string_view a) {
+  for (const HostOption& o : host_options)
+    if (is_xss_option(a, o.name)) return &o;
+  return nullptr;
+}
 
 bool read_args(int argc, char** argv, HostArgs* out) {
   std::vector<std::string_view> kept;
   for (int i = 1; i < argc; ++i) {
-    std::string_view a = argv[i];
-    if (is_xss_option(a, "-root")) {
-      out->xscreensaver = true;
-      out->sdl.root_window = true;
-    } else if (is_xss_option(a, "-window-id")) {
-      if (i + 1 >= argc || !parse_window_id(argv[i + 1], &out->sdl.foreign_window)) {
-        std::fprintf(stderr, "orvale: %s needs an X window id, as in %s 0x2a00007\n", argv[i], argv[i]);
+    const HostOption* o = find_host_option(argv[i]);
+    if (!o) {
+      kept.push_back(argv[i]);
+      continue;
+    }
+    const char* value = "";
+    if (o->value) {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "orvale: %s needs %s, as in %s %s\n", argv[i], o->value, argv[i], o->example);
         return false;
       }
-      out->xscreensaver = true;
-      ++i;
-    } else if (is_xss_option(a, "-fps") || is_xss_option(a, "-no-fps")) {
-      out->sdl.show_fps = is_xss_option(a, "-fps");
-    } else if (is_xss_option(a, "-install")) {
-      // A colormap of its own: the picture is converted to the window's
-      // visual whatever it is.
-    } else if (is_xss_option(a, "-delay") || is_xss_option(a, "-visual")) {
-      // The saver paces itself, and draws on any visual.
-      bool delay = is_xss_option(a, "-delay");
-      const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-      if (delay ? !is_count(value) : !value || !*value) {
-        std::fprintf(stderr, "orvale: %s needs %s, as in %s %s\n", argv[i],
-                     delay ? "a number of microseconds" : "a visual", argv[i], delay ? "20000" : "default");
-        return false;
-      }
-      ++i;
-    } else {
-      kept.push_back(a);
+      value = argv[++i];
+    }
+    if (!o->apply(value, out)) {
+      std::fprintf(stderr, "orvale: %s needs %s, as in %s %s\n", argv[i - 1], o->value, argv[i - 1], o->example);
+      return false;
     }
   }
+  if (!out->speed_switch.empty()) kept.push_back(out->speed_switch);
   // The window xscreensaver made for us wins over "-root", which xscreensaver
   // passes along with it.
   const char* handed = std::getenv("XSCREENSAVER_WINDOW");
@@ -289,7 +379,12 @@ int main(int argc, char** argv) {
   plat::DisplaySpec spec;  // the headless screen unless told otherwise
   std::unique_ptr<plat::Backend> backend;
   if (video == Video::sdl) {
-    if (!read_screen(&args.sdl.spec) || !read_layout(&args.sdl.layout)) return usage_exit_code;
+    if (!read_screen(&args.sdl.spec)) return usage_exit_code;
+    if (args.depth) args.sdl.spec.bits = args.depth;
+    if (args.layout_given)
+      args.sdl.layout = args.layout;
+    else if (!read_layout(&args.sdl.layout))
+      return usage_exit_code;
     // Looking for a display that is not there makes SDL and the libraries
     // under it talk on standard error.
     if (!is_set("DISPLAY") && !is_set("WAYLAND_DISPLAY") && !is_set("SDL_VIDEODRIVER")) {
@@ -311,6 +406,7 @@ int main(int argc, char** argv) {
     spec = args.sdl.spec;
   } else {
     if (!read_screen(&spec)) return usage_exit_code;
+    if (args.depth) spec.bits = args.depth;
     if (is_set("ORVALE_SCRIPT")) {
       backend = plat::make_headless_backend(std::getenv("ORVALE_SCRIPT"));
     } else {
