@@ -13,6 +13,12 @@ set(ORVALE_XSCREENSAVER_CONFIG_DIR /usr/share/xscreensaver/config CACHE PATH
 # The Debian package installs its documents itself.
 option(ORVALE_INSTALL_DOCS "Install the copyright and changelog into share/doc/orvale" ON)
 set(ORVALE_METAINFO_ID example.orvale.Orvale)
+# The setup dialog's Uninstall note names the way the program was installed:
+# this command when it is built for a package, else the program file.
+set(ORVALE_PACKAGE_REMOVE "" CACHE STRING "The command that removes the package the program is built for")
+if(ORVALE_PACKAGE_REMOVE)
+  target_compile_definitions(orvale_core PRIVATE "ORVALE_PACKAGE_REMOVE=\"${ORVALE_PACKAGE_REMOVE}\"")
+endif()
 
 # Before anything is installed: which of the directories the install writes
 # into are not there yet, for the uninstall target, which removes those once

@@ -13,12 +13,18 @@ namespace {
 
 constexpr const char* uninstall_channel = "Uninstall";
 
-// The note names the program file as installed here; nothing is deleted.
+// The note names the way the program was installed: the package's removal
+// command when it was built for a package, else the program file as
+// installed here. Nothing is deleted.
 void show_uninstall_note() {
+#ifdef ORVALE_PACKAGE_REMOVE
+  report(uninstall_channel, "To uninstall Orvale, remove its package: %s", ORVALE_PACKAGE_REMOVE);
+#else
   char path[1024];
   if (plat::get_module_file_name(app.instance, path, sizeof path) == 0) std::snprintf(path, sizeof path, "orvale");
   report(uninstall_channel, "To uninstall Orvale, delete the file %s.\n\nYou can find the file using your file manager.",
          path);
+#endif
 }
 
 std::int32_t setup_proc(plat::Hwnd dialog, std::uint16_t message, std::uint16_t wparam, std::int32_t) {

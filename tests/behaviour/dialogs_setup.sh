@@ -34,12 +34,18 @@ configure 640x480x8 "at 300\n$(alt p)at 600\n$(alt m)$(alt p)at 900\n$(alt p)$(a
 [ "$(setting 'hide mouse')" = no ] || fail "cancel wrote: $(cat "$ORVALE_INI")"
 [ "$(setting password)" = "$(scramble pw)" ] || fail "the password set from the options was lost: $(cat "$ORVALE_INI")"
 
-# Uninstall shows its note naming the program file and deletes nothing; the
-# setup dialog stays open for Cancel.
+# Uninstall shows its note naming the program file, or the package's removal
+# command in a build for the package, and deletes nothing; the setup dialog
+# stays open for Cancel.
 configure 640x480x8 "at 300\n$(alt u)at 600\nkey enter\nat 900\nsnapshot $work/still.png\nkey esc\n"
 [ "$code" -eq 0 ] || fail "uninstall: exit $code: $(cat "$work/err")"
-grep -qF "Uninstall: To uninstall Orvale, delete the file $(readlink -f "$orvale")." "$work/err" ||
-  fail "uninstall said: $(cat "$work/err")"
+remove=$(sed -n 's/^ORVALE_PACKAGE_REMOVE:STRING=//p' "$(dirname "$orvale")/CMakeCache.txt" 2>/dev/null)
+if [ -n "$remove" ]; then
+  note="Uninstall: To uninstall Orvale, remove its package: $remove"
+else
+  note="Uninstall: To uninstall Orvale, delete the file $(readlink -f "$orvale")."
+fi
+grep -qF "$note" "$work/err" || fail "uninstall said: $(cat "$work/err")"
 [ -x "$orvale" ] || fail "the program was deleted"
 reserved_only "$work/still.png" 240 200 160 80 || fail "the setup dialog did not stay"
 
