@@ -105,6 +105,11 @@ class SdlBackend final : public Backend {
       if (!adopt(options)) return false;
       presenter_.window_size(&width, &height);
       if (width <= 0 || height <= 0) return false;
+      // Under xscreensaver each monitor has a window, and a copy, of its
+      // own: for the primary monitor only, the copies on the others leave
+      // their windows black. (The root window covers them all.)
+      blank_ = options.layout == MonitorLayout::primary && options.foreign_window != 0 &&
+               !centred_on(presenter_.window_of(0), monitors.front());
       width = std::min(width, Display::max_side);
       height = std::min(height, Display::max_side);
     } else {
@@ -251,6 +256,7 @@ class SdlBackend final : public Backend {
   // watch, and one destroyed from outside while the screen is held is made
   // again at the next present.
   void show(std::uint64_t now) {
+    if (blank_) return;
     if (!x11_) {
       presenter_.present_if_due(now);
       return;
@@ -421,6 +427,17 @@ class SdlBackend final : public Backend {
   bool active_ = false;
   bool focus_lost_ = false;
   bool foreign_ = false;
+  bool blank_ = false;  // a window handed over that stays black
+
+  // Whether the middle of the window lies on the monitor.
+  static bool centred_on(SDL_Window* window, const Rect& monitor) {
+    int x = 0, y = 0, w = 0, h = 0;
+    if (!window) return true;
+    SDL_GetWindowPosition(window, &x, &y);
+    SDL_GetWindowSize(window, &w, &h);
+    const int cx = x + w / 2, cy = y + h / 2;
+    return cx >= monitor.left && cx < monitor.right && cy >= monitor.top && cy < monitor.bottom;
+  }
   SDL_Window* wake_window_ = nullptr;
   bool x11_ = false;
   X11ScreenHold hold_;
