@@ -194,3 +194,57 @@ region_colours() {
       }
     } END { print white + 0, black + 0, other + 0 }'
 }
+
+# Starts an X server with the dummy video driver and two RandR monitors side
+# by side on one X screen, as a desktop with two outputs has them (Xvfb has
+# a single output): 640x480 at the left, the primary, and 800x600 beside it,
+# in the arrays left and right as "X0 Y0 X1 Y1". Needs root (or a console
+# login); the caller skips otherwise.
+start_two_monitors() {
+  [ -e /usr/lib/xorg/modules/drivers/dummy_drv.so ] ||
+    fail "the dummy video driver is not installed (package xserver-xorg-video-dummy)"
+  local tool
+  for tool in Xorg xrandr xsetroot; do
+    command -v "$tool" >/dev/null || fail "$tool is not installed"
+  done
+  left=(0 0 640 480)
+  right=(640 0 1440 600)
+  cat >"$work/xorg.conf" <<'EOF'
+Section "Device"
+    Identifier "dummy"
+    Driver "dummy"
+    VideoRam 32768
+EndSection
+Section "Monitor"
+    Identifier "monitor"
+    HorizSync 5.0-1000.0
+    VertRefresh 5.0-200.0
+EndSection
+Section "Screen"
+    Identifier "screen"
+    Device "dummy"
+    Monitor "monitor"
+    DefaultDepth 24
+    DefaultFbBpp 32
+    SubSection "Display"
+      Depth 24
+      Virtual 1440 600
+    EndSubSection
+EndSection
+EOF
+  Xorg -displayfd 3 -fbbpp 32 -config "$work/xorg.conf" -logfile "$work/xorg.log" -noreset -nolisten tcp \
+    3>"$work/display" >"$work/xorg.out" 2>&1 &
+  xvfb_pid=$!  # cleanup() ends it like the usual server
+  await_x Xorg "$work/xorg.out"
+  xrandr --newmode 640x480_t 23.75 640 664 720 800 480 483 487 500 -hsync +vsync &&
+    xrandr --newmode 800x600_t 38.25 800 832 912 1024 600 603 607 624 -hsync +vsync &&
+    xrandr --addmode DUMMY0 640x480_t && xrandr --addmode DUMMY1 800x600_t &&
+    xrandr --output DUMMY0 --mode 640x480_t --pos 0x0 --primary &&
+    xrandr --output DUMMY1 --mode 800x600_t --pos 640x0 ||
+    fail "xrandr could not set up two monitors: $(xrandr 2>&1 | head -n 5)"
+  # A plain query makes the server probe its outputs afresh; until one does,
+  # clients that ask for the current set-up (SDL does) see the old one.
+  xrandr >/dev/null
+  [ "$(xrandr --listmonitors | head -n1)" = "Monitors: 2" ] ||
+    fail "xrandr shows $(xrandr --listmonitors | head -n1), not two monitors"
+}
