@@ -5,7 +5,8 @@
 // the saver draws and with the palette cycling fast.
 //   node bench/web_cpu.mjs [SECONDS] [WIDTHxHEIGHT]
 // Needs scripts/web built, build/orvale, Xvfb, and tests/web's npm packages
-// (tests/web/run.sh installs them). SEED fixes the effects (default 5).
+// (`npm ci --prefix tests/web`; tests/web/run.sh installs them too). SEED
+// fixes the effects (default 5).
 import {spawn} from 'node:child_process';
 import {mkdtempSync, readFileSync, readdirSync, rmSync} from 'node:fs';
 import os from 'node:os';

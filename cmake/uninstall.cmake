@@ -1,11 +1,13 @@
 # The uninstall target: removes the files of install_manifest.txt (MANIFEST),
 # then the directories the install made (CREATED) that are empty now, the
-# deepest first; a directory that was there before the install stays.
+# deepest first; a directory that was there before the install stays. Both
+# lists name paths as installed, so under DESTDIR they are found under it.
 if(NOT EXISTS "${MANIFEST}")
   message(FATAL_ERROR "Nothing to uninstall: ${MANIFEST} is missing (run cmake --install first)")
 endif()
 file(STRINGS "${MANIFEST}" files)
 foreach(f ${files})
+  set(f "$ENV{DESTDIR}${f}")
   if(IS_SYMLINK "${f}" OR EXISTS "${f}")
     message(STATUS "Removing ${f}")
     file(REMOVE "${f}")
@@ -21,6 +23,7 @@ if(EXISTS "${CREATED}")
   # Longest first: a directory before the one that holds it.
   set(keyed)
   foreach(d ${dirs})
+    set(d "$ENV{DESTDIR}${d}")
     string(LENGTH "${d}" n)
     math(EXPR key "100000 + ${n}")
     list(APPEND keyed "${key}|${d}")

@@ -84,7 +84,7 @@ env -u KR ORVALE_VIDEO=headless ORVALE_SCREEN=64x48x8 ORVALE_SCRIPT="$work/scrip
 
 # The uninstall, as the uninstall target runs it: only the directories that
 # were there before are left.
-cmake -DMANIFEST="$build/install_manifest_Unspecified.txt" -DCREATED="$build/install_created_dirs_Unspecified.txt" \
+DESTDIR=$root cmake -DMANIFEST="$build/install_manifest_Unspecified.txt" -DCREATED="$build/install_created_dirs_Unspecified.txt" \
   -P "$source_dir/cmake/uninstall.cmake" >"$work/uninstall.log" 2>&1 || fail "uninstall: $(cat "$work/uninstall.log")"
 left=$(cd "$root" && find . -mindepth 1 | sort | tr '\n' ' ')
 [ "$left" = "./usr ./usr/local ./usr/local/bin ./usr/local/share ./usr/local/share/man " ] ||
