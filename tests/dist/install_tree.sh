@@ -24,13 +24,18 @@ mkdir -p "$root/usr/local/bin" "$root/usr/local/share/man"
 DESTDIR=$root cmake --install "$build" --prefix /usr/local --component Unspecified >"$work/install.log" 2>&1 ||
   fail "cmake --install: $(cat "$work/install.log")"
 prefix=$root/usr/local
+cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+xss_dir=$(cached ORVALE_XSCREENSAVER_CONFIG_DIR)
+[ "$xss_dir" = /usr/share/xscreensaver/config ] || echo "note: the xscreensaver page goes to $xss_dir in this build"
 man=$prefix/share/man/man1/orvale.1.gz
-xml=$root/usr/share/xscreensaver/config/orvale.xml
+xml=$root$xss_dir/orvale.xml
 desktop=$prefix/share/applications/orvale.desktop
 metainfo=$prefix/share/metainfo/example.orvale.Orvale.metainfo.xml
 icons=$prefix/share/icons/hicolor
-for f in "$prefix/bin/orvale" "$man" "$xml" "$desktop" "$metainfo" "$icons/scalable/apps/orvale.svg" \
-         "$prefix/share/doc/orvale/copyright" "$prefix/share/doc/orvale/changelog.gz"; do
+docs=()
+# A build for the Debian package leaves its documents to the package.
+[ "$(cached ORVALE_INSTALL_DOCS)" = OFF ] || docs=("$prefix/share/doc/orvale/copyright" "$prefix/share/doc/orvale/changelog.gz")
+for f in "$prefix/bin/orvale" "$man" "$xml" "$desktop" "$metainfo" "$icons/scalable/apps/orvale.svg" "${docs[@]}"; do
   [ -s "$f" ] || fail "not installed: ${f#"$root"}"
 done
 [ -x "$prefix/bin/orvale" ] || fail "the program is not executable"
@@ -42,7 +47,7 @@ gzip -dc "$man" | groff -ww -man -z 2>"$work/groff" || fail "groff failed: $(cat
 MANWIDTH=100 man --warnings -l "$man" >"$work/man.txt" 2>"$work/man.err" || fail "man -l failed"
 [ -s "$work/man.err" ] && fail "man warns: $(cat "$work/man.err")"
 grep -qF '"Orvale"  /usr/local/bin/orvale --root' "$work/man.txt" || fail "the programs: line lacks the installed path"
-grep -qF '/usr/share/xscreensaver/config/orvale.xml' "$work/man.txt" || fail "the manual page names another page"
+grep -qF "$xss_dir/orvale.xml" "$work/man.txt" || fail "the manual page names another page"
 grep -q '@ORVALE' "$work/man.txt" && fail "a path was left unfilled in the manual page"
 
 # The xscreensaver page: well-formed, named after the program, run on its window.
