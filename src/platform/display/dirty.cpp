@@ -6,6 +6,34 @@
 
 namespace plat {
 
+namespace {
+
+// Sixteen indexes at a time, in the compiler's vectors (SSE2 on x86, scalar
+// code elsewhere): the scan of a whole picture must cost well under its
+// conversion, or a palette step saves nothing.
+typedef std::uint8_t Bytes16 __attribute__((vector_size(16)));
+
+struct Range {
+  std::uint8_t first;
+  std::uint8_t span;  // last - first
+};
+
+// Contiguous runs of flagged entries; false when there are more than fit.
+bool ranges_of(const std::uint8_t* wanted, Range* out, int capacity, int* count) {
+  *count = 0;
+  for (int i = 0; i < 256; ++i) {
+    if (!wanted[i]) continue;
+    int last = i;
+    while (last + 1 < 256 && wanted[last + 1]) ++last;
+    if (*count == capacity) return false;
+    out[(*count)++] = Range{std::uint8_t(i), std::uint8_t(last - i)};
+    i = last;
+  }
+  return true;
+}
+
+}  // namespace
+
 void DirtyTiles::reset(int width, int height) {
   width_ = std::max(width, 0);
   height_ = std::max(height, 0);
@@ -87,6 +115,52 @@ void DirtyTiles::mark_line(std::int64_t x0, std::int64_t y0, std::int64_t x1, st
   }
 }
 
+void DirtyTiles::mark_indexes(const std::uint8_t* pixels, const std::uint8_t* wanted) {
+  if (all_ || tiles_.empty()) return;
+  constexpr int most_ranges = 4;
+  Range ranges[most_ranges];
+  int count = 0;
+  const bool few = ranges_of(wanted, ranges, most_ranges, &count);
+  if (count == 0) return;
+  const std::size_t w = std::size_t(width_);
+  const std::size_t vectors = w / 16;
+  // Per column of a band of rows, whether any of its pixels is wanted.
+  std::vector<std::uint8_t>& hit = scan_;
+  hit.resize(w);
+  for (int row = 0; row < rows_; ++row) {
+    std::memset(hit.data(), 0, w);
+    const int top = row * tile_height;
+    const int bottom = std::min(top + tile_height, height_);
+    for (int y = top; y < bottom; ++y) {
+      const std::uint8_t* p = pixels + std::size_t(y) * w;
+      std::size_t x = 0;
+      if (few) {
+        for (std::size_t v = 0; v < vectors; ++v, x += 16) {
+          Bytes16 in;
+          Bytes16 acc;
+          std::memcpy(&in, p + x, 16);
+          std::memcpy(&acc, hit.data() + x, 16);
+          for (int i = 0; i < count; ++i)
+            acc |= Bytes16((in - ranges[i].first) <= ranges[i].span) & 1;
+          std::memcpy(hit.data() + x, &acc, 16);
+        }
+      }
+      for (; x < w; ++x) hit[x] |= wanted[p[x]];
+    }
+    std::uint8_t* tiles = tiles_.data() + std::size_t(row) * columns_;
+    for (int c = 0; c < columns_; ++c) {
+      const std::size_t from = std::size_t(c) * tile_width;
+      const std::size_t to = std::min(from + tile_width, w);
+      for (std::size_t x = from; x < to; ++x)
+        if (hit[x]) {
+          tiles[c] = 1;
+          any_ = true;
+          break;
+        }
+    }
+  }
+}
+
 void DirtyTiles::rects(std::vector<Rect>* out) const {
   out->clear();
   if (!any_) return;
@@ -94,10 +168,17 @@ void DirtyTiles::rects(std::vector<Rect>* out) const {
     out->push_back(Rect{0, 0, width_, height_});
     return;
   }
+  // Indexes in `out` of the rectangles that reach down to the row above,
+  // left to right, and of those reaching this row.
+  std::vector<std::size_t>& above = open_;
+  std::vector<std::size_t>& here = next_open_;
+  above.clear();
   for (int row = 0; row < rows_; ++row) {
     const std::uint8_t* tiles = tiles_.data() + std::size_t(row) * columns_;
     const int top = row * tile_height;
     const int bottom = std::min(top + tile_height, height_);
+    here.clear();
+    std::size_t a = 0;
     int c = 0;
     while (c < columns_) {
       if (!tiles[c]) {
@@ -113,9 +194,19 @@ void DirtyTiles::rects(std::vector<Rect>* out) const {
         else
           break;
       }
-      out->push_back(Rect{c * tile_width, top, std::min(end * tile_width, width_), bottom});
+      const int left = c * tile_width;
+      const int right = std::min(end * tile_width, width_);
+      while (a < above.size() && (*out)[above[a]].left < left) ++a;
+      if (a < above.size() && (*out)[above[a]].left == left && (*out)[above[a]].right == right) {
+        (*out)[above[a]].bottom = bottom;
+        here.push_back(above[a++]);
+      } else {
+        here.push_back(out->size());
+        out->push_back(Rect{left, top, right, bottom});
+      }
       c = end;
     }
+    std::swap(above, here);
   }
 }
 

@@ -1,8 +1,9 @@
 // Which parts of the emulated display changed since the last present: a grid
-// of tiles that the drawing marks a rectangle or a line at a time, so that
-// presenting converts and uploads only what changed.
+// of small tiles that the drawing marks a rectangle or a line at a time, so
+// that presenting converts and uploads only what changed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -12,10 +13,12 @@ namespace plat {
 
 class DirtyTiles {
  public:
-  // Measured on minutes of saving: smaller tiles convert fewer pixels but
-  // send the X server more rectangles; 16 x 16 keeps both low.
-  static constexpr int tile_width = 16;
-  static constexpr int tile_height = 16;
+  // Measured under Xvfb on minutes of saving (bench/cpu_vs_peers.sh): the
+  // lines drawn are thin, and a tile of 16 x 16 sent about 25 times the
+  // pixels that changed; smaller tiles send fewer bytes but more
+  // rectangles, each one a request to the X server. 8 x 8 costs least.
+  static constexpr int tile_width = 8;
+  static constexpr int tile_height = 8;
 
   // A screen of that size, wholly marked.
   void reset(int width, int height);
@@ -27,6 +30,9 @@ class DirtyTiles {
   // Every pixel a line from (x0, y0) to (x1, y1), both ends included, may
   // set within `clip`: the tiles along it, never its whole bounding box.
   void mark_line(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, const Rect& clip);
+  // The tiles holding a pixel of a palette index whose flag in `wanted` (256
+  // of them) is set, on a picture of the screen's size, row-major.
+  void mark_indexes(const std::uint8_t* pixels, const std::uint8_t* wanted);
   void clear();
 
   bool any() const { return any_; }
@@ -34,7 +40,8 @@ class DirtyTiles {
 
   // Rectangles in pixels, inside the screen, that together cover every
   // marked tile: runs of marked tiles in a row of tiles, joined across a
-  // gap of one tile. Nothing when nothing is marked.
+  // gap of one tile, and a run carried on down the rows below while they
+  // have the same run. Nothing when nothing is marked.
   void rects(std::vector<Rect>* out) const;
 
  private:
@@ -47,6 +54,10 @@ class DirtyTiles {
   std::vector<std::uint8_t> tiles_;
   bool any_ = false;
   bool all_ = false;
+  // Kept to spare an allocation a frame.
+  std::vector<std::uint8_t> scan_;
+  mutable std::vector<std::size_t> open_;
+  mutable std::vector<std::size_t> next_open_;
 };
 
 }  // namespace plat

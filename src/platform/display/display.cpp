@@ -110,6 +110,8 @@ void Display::reset(const DisplaySpec& spec) {
   ++generation_;
   ++palette_serial_;
   changes_.reset(spec_.width, spec_.height);
+  std::memset(recoloured_, 0, sizeof recoloured_);
+  recoloured_any_ = false;
 }
 
 void Display::set_system_entries(int first, int count, const PaletteEntry* entries) {
@@ -120,9 +122,27 @@ void Display::set_system_entries(int first, int count, const PaletteEntry* entri
     if (same_colour(system_[at], entries[i])) continue;
     system_[at] = entries[i];
     // The true-colour display keeps its pixels' own colours.
-    if (spec_.bits != 24) changes_.mark_all();
+    if (spec_.bits != 24) {
+      recoloured_[at] = 1;
+      recoloured_any_ = true;
+    }
     ++palette_serial_;
   }
+}
+
+const DirtyTiles& Display::changes() {
+  if (recoloured_any_) {
+    changes_.mark_indexes(index_.data(), recoloured_);
+    std::memset(recoloured_, 0, sizeof recoloured_);
+    recoloured_any_ = false;
+  }
+  return changes_;
+}
+
+void Display::clear_dirty() {
+  changes_.clear();
+  if (recoloured_any_) std::memset(recoloured_, 0, sizeof recoloured_);
+  recoloured_any_ = false;
 }
 
 std::uint32_t Display::xrgb_at(int x, int y) const {

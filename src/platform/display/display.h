@@ -59,21 +59,23 @@ class Display {
   // copying system entries gives the same colours there.
   const PaletteEntry* system_palette() const { return system_.data(); }
   int system_palette_count() const { return int(system_.size()); }
-  // Entries outside the palette are ignored; a colour that changed makes a
-  // palette display dirty (all of it: cycling recolours most of a picture,
-  // and finding the pixels it spares costs more than it saves).
+  // Entries outside the palette are ignored; a colour that changed makes
+  // the pixels of that entry on a palette display dirty.
   void set_system_entries(int first, int count, const PaletteEntry* entries);
 
   // Something visible changed since the last present; `changes` tells
-  // where. A palette change counts as a change of the whole screen.
-  bool dirty() const { return changes_.any(); }
-  const DirtyTiles& changes() const { return changes_; }
+  // where. A palette change counts as a change of every pixel of the
+  // entries that changed colour, found once `changes` is asked (cycling
+  // changes the same entries many times a frame); nowhere when no pixel
+  // shows them.
+  bool dirty() const { return changes_.any() || recoloured_any_; }
+  const DirtyTiles& changes();
   void mark_dirty() { changes_.mark_all(); }
   void mark_dirty(const Rect& r) { changes_.mark_rect(r); }
   void mark_line_dirty(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, const Rect& clip) {
     changes_.mark_line(x0, y0, x1, y1, clip);
   }
-  void clear_dirty() { changes_.clear(); }
+  void clear_dirty();
 
   // The colour of a pixel as 0x00RRGGBB; the caller keeps to the screen.
   std::uint32_t xrgb_at(int x, int y) const;
@@ -93,6 +95,9 @@ class Display {
   std::uint32_t generation_ = 0;
   std::uint32_t palette_serial_ = 0;
   DirtyTiles changes_;
+  // The system entries whose colour changed since the last present.
+  std::uint8_t recoloured_[palette_size] = {};
+  bool recoloured_any_ = false;
 };
 
 Display& display();

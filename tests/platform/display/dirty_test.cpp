@@ -48,7 +48,13 @@ TEST(DirtyTilesTest, RectanglesCoverTheTilesTouchedAndStayOnTheScreen) {
        {{0, 0, tw, th}, {3 * tw, 0, 4 * tw, th}}},
       {"the short last column", {{w - 1, h - 1, w + 50, h + 50}}, {{8 * tw, 3 * th, w, h}}},
       {"off the screen", {{-20, -20, 0, 5}, {w, 0, w + 9, h}}, {}},
-      {"two rows", {{5, th - 1, 6, th + 1}}, {{0, 0, tw, th}, {0, th, tw, 2 * th}}},
+      {"the same run on rows below is one rectangle", {{5, th - 1, 6, 2 * th + 1}}, {{0, 0, tw, 3 * th}}},
+      {"runs that differ stay apart",
+       {{5, 0, 6, 1}, {5, th, tw + 1, th + 1}, {5, 2 * th, 6, 2 * th + 1}},
+       {{0, 0, tw, th}, {0, th, 2 * tw, 2 * th}, {0, 2 * th, tw, 3 * th}}},
+      {"a run goes on below beside one that does not",
+       {{0, 0, 1, 2 * th}, {4 * tw, 0, 4 * tw + 1, 1}, {6 * tw, th, 6 * tw + 1, th + 1}},
+       {{0, 0, tw, 2 * th}, {4 * tw, 0, 5 * tw, th}, {6 * tw, th, 7 * tw, 2 * th}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -68,8 +74,19 @@ TEST(DirtyTilesTest, LinesMarkTheirEndsAndOnlyWithinTheClip) {
   // A steep line down one column of tiles.
   t.mark_line(5 * tw + 3, 0, 5 * tw + 4, 16 * th - 1, Rect{0, 0, 16 * tw, 16 * th});
   std::vector<Rect> got = rects_of(t);
-  ASSERT_EQ(got.size(), 16u);
-  for (const Rect& r : got) EXPECT_EQ(r.right - r.left, tw) << r;
+  EXPECT_EQ(got, (std::vector<Rect>{{5 * tw, 0, 6 * tw, 16 * th}}));
+
+  t.clear();
+  // A diagonal: a run of one or two tiles in every row of tiles, no more.
+  t.mark_line(0, 0, 16 * tw - 1, 16 * th - 1, Rect{0, 0, 16 * tw, 16 * th});
+  got = rects_of(t);
+  ASSERT_FALSE(got.empty());
+  int covered = 0;
+  for (const Rect& r : got) {
+    EXPECT_LE(r.right - r.left, 3 * tw) << r;
+    covered += r.bottom - r.top;
+  }
+  EXPECT_EQ(covered, 16 * th);
 
   t.clear();
   // Clipped to the lower half: nothing above it.
@@ -81,6 +98,47 @@ TEST(DirtyTilesTest, LinesMarkTheirEndsAndOnlyWithinTheClip) {
   t.clear();
   t.mark_line(-1000, 3, -10, 3, Rect{0, 0, 16 * tw, 16 * th});
   EXPECT_FALSE(t.any());
+}
+
+// Pixels of the wanted palette indexes mark their tiles, and only theirs:
+// one range, several, more ranges than the fast scan takes, none at all.
+TEST(DirtyTilesTest, IndexesMarkTheTilesThatHoldThem) {
+  const int w = 5 * tw + 19;  // columns past the last whole vector of 16
+  const int h = 3 * th + 2;
+  const int last = (w - 1) / tw * tw;  // the last column of tiles, cut short
+  std::vector<std::uint8_t> pixels(std::size_t(w) * h, 0);
+  auto at = [&](int x, int y) -> std::uint8_t& { return pixels[std::size_t(y) * w + std::size_t(x)]; };
+  at(tw - 1, th - 1) = 40;         // a tile's last row and column
+  at(w - 1, h - 1) = 41;           // the screen's last pixel
+  at(2 * tw, 0) = 200;             // a range of its own
+  at(3 * tw + 1, th + 3) = 0;      // unwanted, like the rest
+  at(4 * tw, 2 * th) = 255;        // the end of the table
+  for (int i = 0; i < 6; ++i) at(i, h - 1) = std::uint8_t(100 + 2 * i);  // six ranges of one
+  struct Case {
+    const char* name;
+    std::vector<int> wanted;
+    std::vector<Rect> want;
+  };
+  const Case cases[] = {
+      {"one range", {40, 41}, {{0, 0, tw, th}, {last, 3 * th, w, h}}},
+      {"two ranges", {41, 200, 201}, {{2 * tw, 0, 3 * tw, th}, {last, 3 * th, w, h}}},
+      {"the last entry", {255}, {{4 * tw, 2 * th, 5 * tw, 3 * th}}},
+      {"more ranges than the fast scan takes",
+       {100, 102, 104, 106, 108, 110, 40},
+       {{0, 0, tw, th}, {0, 3 * th, tw, h}}},
+      {"entries no pixel shows", {7, 8, 9}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::uint8_t wanted[256] = {};
+    for (int i : c.wanted) wanted[i] = 1;
+    DirtyTiles t;
+    t.reset(w, h);
+    t.clear();
+    t.mark_indexes(pixels.data(), wanted);
+    EXPECT_EQ(t.any(), !c.want.empty());
+    EXPECT_EQ(rects_of(t), c.want);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The emulated display through the windows' own surfaces (a shared-memory
-// image on X11): no renderer, no texture, no second copy of the frame.
+// The emulated display through an image per window that the X server reads
+// (shared memory) or SDL's window surface: no renderer, no texture, no
+// second copy of the frame.
 #include "platform/backends/sdl/sdl_present.h"
 
 #include <X11/Xatom.h>
@@ -18,6 +19,9 @@ namespace {
 
 constexpr const char* window_title = "Orvale ScreenSaver";
 constexpr int default_refresh_hz = 60;
+// How soon a frame held back by a put still in flight is tried again; the
+// put's completion wakes the wait sooner.
+constexpr std::uint64_t busy_retry_us = 2'000;
 
 // The first of `count` shown pixels whose source (v * from / count) is at
 // least `v`: the inverse of the nearest-pixel scaling.
@@ -79,7 +83,8 @@ bool SdlPresenter::adopt(std::uint64_t id) {
   }
   SDL_Window* window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(std::uintptr_t(id)));
   if (!window) return false;
-  views_.assign(1, View{});
+  views_.clear();
+  views_.emplace_back();
   views_[0].window = window;
   return true;
 }
@@ -140,7 +145,8 @@ bool SdlPresenter::ensure_windows() {
   if (views_.empty() && area_mode_) {
     // A desktop window of the area's size, where the window manager puts
     // it, with a title bar and a close button.
-    views_.assign(1, View{});
+    views_.clear();
+    views_.emplace_back();
     views_[0].window =
         SDL_CreateWindow(area_title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_of(area_),
                          height_of(area_), SDL_WINDOW_ALLOW_HIGHDPI);
@@ -191,7 +197,7 @@ bool SdlPresenter::pending() const {
   if (!shown_) return false;
   if (display().dirty() || (fps_ && fps_->stale())) return true;
   for (const View& v : views_)
-    if (v.fresh) return true;
+    if (v.fresh || v.exposed) return true;
   return false;
 }
 
@@ -205,11 +211,19 @@ void SdlPresenter::present_if_due(std::uint64_t now_us) {
     screen.clear_dirty();
     return;
   }
+  // An image the server still reads is not written: the frame waits, and
+  // what changed meanwhile joins it.
+  for (View& v : views_) {
+    if (v.shm && !v.shm->ready(now_us)) {
+      next_present_us_ = now_us + busy_retry_us;
+      return;
+    }
+  }
+  if (fps_ && (frame_due_ || screen.dirty())) fps_->meter().frame_shown();
   screen.changes().rects(&changed_);
   screen.xrgb_table(table_);
-  if (fps_ && (frame_due_ || screen.dirty())) fps_->meter().frame_shown();
   for (View& v : views_) {
-    if (!draw_view(v)) {
+    if (!draw_view(v, now_us)) {
       fail("window surface");
       break;
     }
@@ -238,8 +252,35 @@ void SdlPresenter::lay_out(View& v) {
   for (int i = 0; i < dh; ++i) v.rows[i] = v.source.top + int(std::int64_t(i) * sh / dh);
 }
 
-bool SdlPresenter::draw_view(View& v) {
-  SDL_Surface* s = SDL_GetWindowSurface(v.window);
+SDL_Surface* SdlPresenter::surface_of(View& v) {
+  // Our own image is tried before SDL is ever asked for its surface, which
+  // would be a second image of the window's size.
+  int w = 0;
+  int h = 0;
+  SDL_GetWindowSizeInPixels(v.window, &w, &h);
+  if (!v.shm_tried) {
+    v.shm_tried = true;
+    auto image = std::make_unique<X11ShmImage>();
+    if (image->create(v.window, w, h)) v.shm = std::move(image);
+  }
+  if (v.shm) {
+    const SDL_Surface* s = v.shm->surface();
+    if ((s->w == w && s->h == h) || v.shm->create(v.window, w, h)) return v.shm->surface();
+    v.shm.reset();
+  }
+  return SDL_GetWindowSurface(v.window);
+}
+
+bool SdlPresenter::put(View& v, const SDL_Rect* rects, int count, std::uint64_t now_us) {
+  if (v.shm) {
+    v.shm->put(rects, count, now_us);
+    return true;
+  }
+  return SDL_UpdateWindowSurfaceRects(v.window, rects, count) == 0;
+}
+
+bool SdlPresenter::draw_view(View& v, std::uint64_t now_us) {
+  SDL_Surface* s = surface_of(v);
   if (!s) return false;
   if (s != v.surface || s->w != v.surface_w || s->h != v.surface_h) {
     v.surface = s;
@@ -256,14 +297,22 @@ bool SdlPresenter::draw_view(View& v) {
     SDL_Rect box;
     if (fps_ && !empty(v.source)) fps_->paint(s, v.shown, &box);
     v.fresh = false;
-    return SDL_UpdateWindowSurface(v.window) == 0;
+    v.exposed = false;
+    const SDL_Rect whole{0, 0, s->w, s->h};
+    return put(v, &whole, 1, now_us);
   }
-  if (empty(v.source)) return true;
+  updates_.clear();
+  if (v.exposed) {
+    // The whole window goes; what changed is converted into it first.
+    v.exposed = false;
+    updates_.push_back(SDL_Rect{0, 0, s->w, s->h});
+  }
+  const bool whole = !updates_.empty();
+  if (empty(v.source)) return whole ? put(v, updates_.data(), 1, now_us) : true;
   const int sw = width_of(v.source);
   const int sh = height_of(v.source);
   const int dw = width_of(v.shown);
   const int dh = height_of(v.shown);
-  updates_.clear();
   for (const Rect& r : changed_) {
     const Rect from = intersect(r, v.source);
     if (empty(from)) continue;
@@ -273,13 +322,15 @@ bool SdlPresenter::draw_view(View& v) {
                   v.shown.top + first_shown(from.bottom - v.source.top, sh, dh)};
     if (empty(to)) continue;  // a part the scaling leaves out
     convert(v, from, to);
-    updates_.push_back(SDL_Rect{to.left, to.top, width_of(to), height_of(to)});
+    if (!whole) updates_.push_back(SDL_Rect{to.left, to.top, width_of(to), height_of(to)});
   }
   // The figures go over whatever was drawn beneath them.
   SDL_Rect box;
-  if (fps_ && (fps_->stale() || !updates_.empty()) && fps_->paint(s, v.shown, &box)) updates_.push_back(box);
+  if (fps_ && (fps_->stale() || !updates_.empty()) && fps_->paint(s, v.shown, &box) &&
+      !whole)
+    updates_.push_back(box);
   if (updates_.empty()) return true;
-  return SDL_UpdateWindowSurfaceRects(v.window, updates_.data(), int(updates_.size())) == 0;
+  return put(v, updates_.data(), int(updates_.size()), now_us);
 }
 
 // Display pixels `from` to surface pixels `to`: the same area when the view
@@ -326,7 +377,12 @@ void SdlPresenter::convert(const View& v, const Rect& from, const Rect& to) {
 void SdlPresenter::exposed(Uint32 window_id) {
   for (View& v : views_) {
     if (SDL_GetWindowID(v.window) != window_id || v.fresh || !v.surface) continue;
-    SDL_UpdateWindowSurface(v.window);
+    // Our own image goes again at the next refresh: a put of it may still
+    // be in flight now.
+    if (v.shm)
+      v.exposed = true;
+    else
+      SDL_UpdateWindowSurface(v.window);
   }
 }
 
@@ -381,8 +437,10 @@ Point SdlPresenter::desktop_to_display(int x, int y) const {
 
 void SdlPresenter::destroy() {
   // A foreign window stays: SDL destroys only the windows it made.
-  for (View& v : views_)
+  for (View& v : views_) {
+    v.shm.reset();  // before its window
     if (v.window) SDL_DestroyWindow(v.window);
+  }
   views_.clear();
   generation_ = 0;
 }

@@ -1,17 +1,20 @@
 // Presenting the emulated display in SDL windows: a borderless fullscreen
 // window on every monitor while saving (or the one window xscreensaver hands
 // over), each showing its part of the display as the layout says. The
-// framebuffer is converted straight into the windows' own surfaces, which
-// the X server reads, and only where it changed, at most once a refresh.
+// framebuffer is converted straight into an image the X server reads (a
+// shared-memory image of our own on X11, SDL's window surface elsewhere),
+// and only where it changed, at most once a refresh.
 #pragma once
 
 #include <SDL2/SDL.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/backends/sdl/sdl_fps.h"
+#include "platform/backends/sdl/x11_shm_image.h"
 #include "platform/display/monitor_layout.h"
 #include "platform/types.h"
 
@@ -46,7 +49,8 @@ class SdlPresenter {
   // Something waits to be shown: the first request brings the windows up,
   // from then on any change shows.
   bool pending() const;
-  // When the next frame may be shown.
+  // When the next frame may be shown (or looked at again, while the X
+  // server still reads the last one).
   std::uint64_t next_present_us() const { return next_present_us_; }
   // Shows what changed when a frame is pending and the refresh is due.
   void present_if_due(std::uint64_t now_us);
@@ -79,7 +83,12 @@ class SdlPresenter {
     SDL_Surface* surface = nullptr;
     int surface_w = 0;
     int surface_h = 0;
-    bool fresh = true;  // the whole window is to be drawn
+    bool fresh = true;     // the whole window is to be drawn
+    bool exposed = false;  // the whole window is to be put again, as it is
+    // Our own image of the window on X11, tried once; SDL's window surface
+    // where it cannot be had.
+    std::unique_ptr<X11ShmImage> shm;
+    bool shm_tried = false;
     // For a scaled picture, the source column and row of each one shown.
     std::vector<int> columns;
     std::vector<int> rows;
@@ -88,7 +97,9 @@ class SdlPresenter {
   bool ensure_windows();
   SDL_Window* make_window(const Rect& monitor);
   void plan_sources();
-  bool draw_view(View& view);
+  bool draw_view(View& view, std::uint64_t now_us);
+  SDL_Surface* surface_of(View& view);
+  bool put(View& view, const SDL_Rect* rects, int count, std::uint64_t now_us);
   void lay_out(View& view);
   void convert(const View& view, const Rect& from, const Rect& to);
   const View* view_of(Uint32 window_id) const;

@@ -1,0 +1,168 @@
+// The window's shared-memory image and its puts.
+#include "platform/backends/sdl/x11_shm_image.h"
+
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+namespace plat {
+
+namespace {
+
+// A put the server has not answered for this long is made sure of with a
+// round trip: the completion of a put on a window destroyed meanwhile
+// never comes.
+constexpr std::uint64_t put_patience_us = 250'000;
+
+bool attach_failed = false;
+int on_attach_error(::Display*, XErrorEvent*) {
+  attach_failed = true;
+  return 0;
+}
+
+}  // namespace
+
+bool X11ShmImage::create(SDL_Window* window, int width, int height) {
+  release();
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (width <= 0 || height <= 0 || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    return false;
+  ::Display* x = info.info.x11.display;
+  const ::Window w = info.info.x11.window;
+  if (!XShmQueryExtension(x)) return false;
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(x, w, &attributes)) return false;
+  const Visual* v = attributes.visual;
+  if (attributes.depth != 24 || !v || v->c_class != TrueColor || v->red_mask != 0xFF0000 ||
+      v->green_mask != 0xFF00 || v->blue_mask != 0xFF)
+    return false;
+
+  auto* segment = new XShmSegmentInfo{};
+  XImage* image = XShmCreateImage(x, attributes.visual, 24, ZPixmap, nullptr, segment, unsigned(width),
+                                  unsigned(height));
+  const bool little_endian = SDL_BYTEORDER == SDL_LIL_ENDIAN;
+  if (!image || image->bits_per_pixel != 32 || image->byte_order != (little_endian ? LSBFirst : MSBFirst)) {
+    if (image) XDestroyImage(image);
+    delete segment;
+    return false;
+  }
+  segment->shmid = shmget(IPC_PRIVATE, std::size_t(image->bytes_per_line) * std::size_t(height), IPC_CREAT | 0600);
+  if (segment->shmid < 0) {
+    XDestroyImage(image);
+    delete segment;
+    return false;
+  }
+  segment->shmaddr = static_cast<char*>(shmat(segment->shmid, nullptr, 0));
+  if (segment->shmaddr == reinterpret_cast<char*>(-1)) {
+    shmctl(segment->shmid, IPC_RMID, nullptr);
+    XDestroyImage(image);
+    delete segment;
+    return false;
+  }
+  image->data = segment->shmaddr;
+  segment->readOnly = False;
+  // A server that cannot reach our memory says so only in an error, after
+  // a round trip; the handler of the rest of the program is kept aside.
+  attach_failed = false;
+  XErrorHandler previous = XSetErrorHandler(on_attach_error);
+  const Status attached = XShmAttach(x, segment);
+  XSync(x, False);
+  XSetErrorHandler(previous);
+  // The segment goes with the last of the two processes to let go of it,
+  // even when this one ends without a word.
+  shmctl(segment->shmid, IPC_RMID, nullptr);
+  if (!attached || attach_failed) {
+    shmdt(segment->shmaddr);
+    image->data = nullptr;
+    XDestroyImage(image);
+    delete segment;
+    return false;
+  }
+  display_ = x;
+  window_ = w;
+  image_ = image;
+  segment_ = segment;
+  gc_ = XCreateGC(x, w, 0, nullptr);
+  completion_ = XShmGetEventBase(x) + ShmCompletion;
+  surface_ = SDL_CreateRGBSurfaceWithFormatFrom(image->data, width, height, 32, image->bytes_per_line,
+                                                SDL_PIXELFORMAT_RGB888);
+  if (!surface_) {
+    release();
+    return false;
+  }
+  // The completion arrives as an X event SDL has none of its own for.
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  SDL_AddEventWatch(watch, this);
+  in_flight_ = false;
+  return true;
+}
+
+void X11ShmImage::release() {
+  if (!display_) return;
+  SDL_DelEventWatch(watch, this);
+  auto* x = static_cast<::Display*>(display_);
+  auto* image = static_cast<XImage*>(image_);
+  auto* segment = static_cast<XShmSegmentInfo*>(segment_);
+  if (surface_) SDL_FreeSurface(surface_);
+  surface_ = nullptr;
+  // The server lets go of the segment after any put still in flight.
+  XShmDetach(x, segment);
+  XFreeGC(x, static_cast<GC>(gc_));
+  XFlush(x);
+  shmdt(segment->shmaddr);
+  image->data = nullptr;
+  XDestroyImage(image);
+  delete segment;
+  display_ = nullptr;
+  image_ = nullptr;
+  segment_ = nullptr;
+  gc_ = nullptr;
+  window_ = 0;
+  in_flight_ = false;
+}
+
+int SDLCALL X11ShmImage::watch(void* self, SDL_Event* event) {
+  if (event->type != SDL_SYSWMEVENT) return 1;
+  auto* me = static_cast<X11ShmImage*>(self);
+  const SDL_SysWMmsg* msg = event->syswm.msg;
+  if (!msg || msg->subsystem != SDL_SYSWM_X11 || msg->msg.x11.event.type != me->completion_) return 1;
+  const auto& done = reinterpret_cast<const XShmCompletionEvent&>(msg->msg.x11.event);
+  const auto* segment = static_cast<XShmSegmentInfo*>(me->segment_);
+  // An older put's completion, seen late, does not free the image.
+  if (segment && done.drawable == me->window_ && done.shmseg == segment->shmseg &&
+      long(done.serial - me->put_serial_) >= 0)
+    me->in_flight_ = false;
+  return 1;
+}
+
+bool X11ShmImage::ready(std::uint64_t now_us) {
+  if (!in_flight_) return true;
+  if (now_us - put_us_ < put_patience_us) return false;
+  XSync(static_cast<::Display*>(display_), False);
+  in_flight_ = false;
+  return true;
+}
+
+void X11ShmImage::put(const SDL_Rect* rects, int count, std::uint64_t now_us) {
+  if (!display_ || count <= 0) return;
+  auto* x = static_cast<::Display*>(display_);
+  auto* image = static_cast<XImage*>(image_);
+  const GC gc = static_cast<GC>(gc_);
+  for (int i = 0; i < count; ++i) {
+    const SDL_Rect& r = rects[i];
+    const bool last = i + 1 == count;
+    // The server handles requests in order: the last one's completion
+    // tells of them all.
+    if (last) put_serial_ = NextRequest(x);
+    XShmPutImage(x, window_, gc, image, r.x, r.y, r.x, r.y, unsigned(r.w), unsigned(r.h), last ? True : False);
+  }
+  XFlush(x);
+  in_flight_ = true;
+  put_us_ = now_us;
+}
+
+}  // namespace plat

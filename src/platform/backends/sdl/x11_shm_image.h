@@ -1,0 +1,51 @@
+// A window's picture in memory shared with the X server: drawn into in
+// place, and put on the window with the completion event in place of a
+// round trip, never more than one put in flight.
+#pragma once
+
+#include <SDL2/SDL.h>
+
+#include <cstdint>
+
+namespace plat {
+
+class X11ShmImage {
+ public:
+  X11ShmImage() = default;
+  X11ShmImage(const X11ShmImage&) = delete;
+  X11ShmImage& operator=(const X11ShmImage&) = delete;
+  ~X11ShmImage() { release(); }
+
+  // An image of `width` x `height` pixels for the X window of `window`.
+  // False where none can be had: another video driver, an X server without
+  // MIT-SHM or out of reach of our memory (over the network), a visual other
+  // than 24-bit true colour. SDL's own window surface serves then.
+  bool create(SDL_Window* window, int width, int height);
+  void release();
+  bool created() const { return surface_ != nullptr; }
+
+  // The image as a surface (0x00RRGGBB), whose pixels the X server reads.
+  SDL_Surface* surface() const { return surface_; }
+  // Whether the image may be written and put: the last put is done, or it
+  // has been waited for too long (the window gone, say) and is made sure of.
+  bool ready(std::uint64_t now_us);
+  // Puts the rectangles of the image at the same place on the window; the
+  // server tells when it is done with the last one.
+  void put(const SDL_Rect* rects, int count, std::uint64_t now_us);
+
+ private:
+  static int SDLCALL watch(void* self, SDL_Event* event);
+
+  void* display_ = nullptr;  // ::Display*
+  unsigned long window_ = 0;
+  void* gc_ = nullptr;       // GC
+  void* image_ = nullptr;    // XImage*
+  void* segment_ = nullptr;  // XShmSegmentInfo*
+  int completion_ = 0;       // the completion event's type
+  SDL_Surface* surface_ = nullptr;
+  bool in_flight_ = false;
+  unsigned long put_serial_ = 0;
+  std::uint64_t put_us_ = 0;
+};
+
+}  // namespace plat
