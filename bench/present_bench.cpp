@@ -1,7 +1,7 @@
 // Presenting a frame into a window surface (SDL's dummy video driver, so
 // without the X server's copy): a typical frame, a few lines on a busy
 // picture, and a frame whose palette changed, at full HD and 4K, with the
-// bytes converted per frame. Also the bare conversion of palette indexes.
+// bytes converted and the rectangles sent per frame. Also the bare conversion of palette indexes.
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -59,9 +59,10 @@ class Screen {
     plat::delete_object(pen);
   }
 
-  // The bytes the next present converts.
-  std::int64_t pending_bytes() {
+  // The bytes the next present converts; `count` gets its rectangles.
+  std::int64_t pending_bytes(std::int64_t* count) {
     plat::display().changes().rects(&rects);
+    *count += std::int64_t(rects.size());
     std::int64_t n = 0;
     for (const plat::Rect& r : rects) n += std::int64_t(r.right - r.left) * (r.bottom - r.top) * 4;
     return n;
@@ -84,36 +85,75 @@ class Screen {
 void BM_PresentTypicalFrame(benchmark::State& state) {
   Screen s(int(state.range(0)), int(state.range(1)));
   std::int64_t bytes = 0;
+  std::int64_t count = 0;
   for (auto _ : state) {
     state.PauseTiming();
     for (int i = 0; i < 16; ++i) s.line(i * 13);
-    bytes += s.pending_bytes();
+    bytes += s.pending_bytes(&count);
     state.ResumeTiming();
     s.show();
   }
   state.counters["converted_bytes_per_frame"] = double(bytes) / double(state.iterations());
+  state.counters["rects_per_frame"] = double(count) / double(state.iterations());
   state.counters["screen_bytes"] = double(state.range(0)) * double(state.range(1)) * 4;
 }
 BENCHMARK(BM_PresentTypicalFrame)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
 
-// Colour cycling: every free entry a new colour, nothing drawn.
+// Colour cycling, nothing drawn: every free entry a new colour (range 0),
+// or a sixth of them (range 1). Finding the pixels to recolour is timed.
 void BM_PresentPaletteFrame(benchmark::State& state) {
   Screen s(int(state.range(0)), int(state.range(1)));
-  std::vector<plat::PaletteEntry> ramp(236);
+  const int count = state.range(2) ? 40 : 236;
+  std::vector<plat::PaletteEntry> ramp(static_cast<std::size_t>(count));
   std::int64_t bytes = 0;
+  std::int64_t rects = 0;
   int shift = 0;
   for (auto _ : state) {
     state.PauseTiming();
     ++shift;
-    for (int i = 0; i < 236; ++i) ramp[i] = {std::uint8_t(i + shift), std::uint8_t(i * 3 + shift), 9, 0};
-    plat::display().set_system_entries(10, 236, ramp.data());
-    bytes += s.pending_bytes();
+    for (int i = 0; i < count; ++i) ramp[i] = {std::uint8_t(i + shift), std::uint8_t(i * 3 + shift), 9, 0};
+    plat::display().set_system_entries(10, count, ramp.data());
+    state.ResumeTiming();
+    plat::display().changes();
+    state.PauseTiming();
+    bytes += s.pending_bytes(&rects);
     state.ResumeTiming();
     s.show();
   }
   state.counters["converted_bytes_per_frame"] = double(bytes) / double(state.iterations());
+  state.counters["rects_per_frame"] = double(rects) / double(state.iterations());
 }
-BENCHMARK(BM_PresentPaletteFrame)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentPaletteFrame)
+    ->Args({1920, 1080, 0})
+    ->Args({3840, 2160, 0})
+    ->Args({1920, 1080, 1})
+    ->Args({3840, 2160, 1})
+    ->Unit(benchmark::kMicrosecond);
+
+// Finding the tiles that hold the recoloured entries, alone, on a picture
+// of every index: one range of 40 entries, or entries scattered over
+// more ranges than the fast scan takes.
+void BM_FindRecolouredTiles(benchmark::State& state) {
+  const int w = int(state.range(0));
+  const int h = int(state.range(1));
+  std::vector<std::uint8_t> pixels(std::size_t(w) * std::size_t(h));
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = std::uint8_t(i * 37 % 251);
+  std::uint8_t wanted[256] = {};
+  for (int i = 0; i < 40; ++i) wanted[state.range(2) ? 10 + i * 5 : 10 + i] = 1;
+  plat::DirtyTiles tiles;
+  tiles.reset(w, h);
+  for (auto _ : state) {
+    tiles.clear();
+    tiles.mark_indexes(pixels.data(), wanted);
+    benchmark::DoNotOptimize(tiles.any());
+  }
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * w * h);
+}
+BENCHMARK(BM_FindRecolouredTiles)
+    ->Args({1920, 1080, 0})
+    ->Args({3840, 2160, 0})
+    ->Args({1920, 1080, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 // The conversion alone, on a row of every index in turn.
 void BM_ConvertIndexes(benchmark::State& state) {

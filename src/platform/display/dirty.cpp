@@ -115,49 +115,88 @@ void DirtyTiles::mark_line(std::int64_t x0, std::int64_t y0, std::int64_t x1, st
   }
 }
 
+namespace {
+
+// The tiles of one row of tiles that hold a wanted index: sixteen columns
+// at a time down the band's rows, `N` ranges tested on each vector; the
+// columns past the last whole vector through the table.
+template <int N>
+bool scan_band(const std::uint8_t* p, std::size_t width, int rows, const Range* ranges,
+               const std::uint8_t* wanted, std::uint8_t* tiles) {
+  constexpr int tw = DirtyTiles::tile_width;
+  static_assert(16 % tw == 0 && tw <= 8);
+  Bytes16 first[N > 0 ? N : 1];
+  Bytes16 span[N > 0 ? N : 1];
+  for (int i = 0; i < N; ++i) {
+    first[i] = Bytes16{} + ranges[i].first;
+    span[i] = Bytes16{} + ranges[i].span;
+  }
+  bool any = false;
+  std::size_t x = 0;
+  if (N > 0) {
+    for (; x + 16 <= width; x += 16) {
+      Bytes16 acc{};
+      for (int y = 0; y < rows; ++y) {
+        Bytes16 in;
+        std::memcpy(&in, p + std::size_t(y) * width + x, 16);
+        for (int i = 0; i < N; ++i) acc |= Bytes16((in - first[i]) <= span[i]);
+      }
+      for (int t = 0; t < 16 / tw; ++t) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, reinterpret_cast<const std::uint8_t*>(&acc) + t * tw, tw);
+        if (bits) {
+          tiles[(x + std::size_t(t) * tw) / tw] = 1;
+          any = true;
+        }
+      }
+    }
+  }
+  for (; x < width; ++x) {
+    std::uint8_t hit = 0;
+    for (int y = 0; y < rows; ++y) hit |= wanted[p[std::size_t(y) * width + x]];
+    if (hit) {
+      tiles[x / tw] = 1;
+      any = true;
+    }
+  }
+  return any;
+}
+
+}  // namespace
+
 void DirtyTiles::mark_indexes(const std::uint8_t* pixels, const std::uint8_t* wanted) {
   if (all_ || tiles_.empty()) return;
   constexpr int most_ranges = 4;
   Range ranges[most_ranges];
   int count = 0;
-  const bool few = ranges_of(wanted, ranges, most_ranges, &count);
-  if (count == 0) return;
+  // Too many ranges: every column through the table.
+  if (!ranges_of(wanted, ranges, most_ranges, &count)) count = 0;
+  else if (count == 0) return;
   const std::size_t w = std::size_t(width_);
-  const std::size_t vectors = w / 16;
-  // Per column of a band of rows, whether any of its pixels is wanted.
-  std::vector<std::uint8_t>& hit = scan_;
-  hit.resize(w);
   for (int row = 0; row < rows_; ++row) {
-    std::memset(hit.data(), 0, w);
     const int top = row * tile_height;
-    const int bottom = std::min(top + tile_height, height_);
-    for (int y = top; y < bottom; ++y) {
-      const std::uint8_t* p = pixels + std::size_t(y) * w;
-      std::size_t x = 0;
-      if (few) {
-        for (std::size_t v = 0; v < vectors; ++v, x += 16) {
-          Bytes16 in;
-          Bytes16 acc;
-          std::memcpy(&in, p + x, 16);
-          std::memcpy(&acc, hit.data() + x, 16);
-          for (int i = 0; i < count; ++i)
-            acc |= Bytes16((in - ranges[i].first) <= ranges[i].span) & 1;
-          std::memcpy(hit.data() + x, &acc, 16);
-        }
-      }
-      for (; x < w; ++x) hit[x] |= wanted[p[x]];
-    }
+    const int rows = std::min(top + tile_height, height_) - top;
+    const std::uint8_t* p = pixels + std::size_t(top) * w;
     std::uint8_t* tiles = tiles_.data() + std::size_t(row) * columns_;
-    for (int c = 0; c < columns_; ++c) {
-      const std::size_t from = std::size_t(c) * tile_width;
-      const std::size_t to = std::min(from + tile_width, w);
-      for (std::size_t x = from; x < to; ++x)
-        if (hit[x]) {
-          tiles[c] = 1;
-          any_ = true;
-          break;
-        }
+    bool hit = false;
+    switch (count) {
+      case 1:
+        hit = scan_band<1>(p, w, rows, ranges, wanted, tiles);
+        break;
+      case 2:
+        hit = scan_band<2>(p, w, rows, ranges, wanted, tiles);
+        break;
+      case 3:
+        hit = scan_band<3>(p, w, rows, ranges, wanted, tiles);
+        break;
+      case 4:
+        hit = scan_band<4>(p, w, rows, ranges, wanted, tiles);
+        break;
+      default:
+        hit = scan_band<0>(p, w, rows, ranges, wanted, tiles);
+        break;
     }
+    any_ = any_ || hit;
   }
 }
 

@@ -55,7 +55,6 @@ class DirtyTiles {
   bool any_ = false;
   bool all_ = false;
   // Kept to spare an allocation a frame.
-  std::vector<std::uint8_t> scan_;
   mutable std::vector<std::size_t> open_;
   mutable std::vector<std::size_t> next_open_;
 };
