@@ -1,6 +1,8 @@
 // The SDL backend on a real X server (the wrapper starts a private Xvfb):
-// what the server shows after drawing, a palette change and more drawing,
-// read back with XGetImage, equals the emulated display converted whole.
+// what the server shows after drawing, palette changes of some entries or
+// of entries nobody shows, and more drawing on the edges of the change
+// tracking's tiles and of the screen, read back with XGetImage, equals the
+// emulated display converted whole.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -106,6 +108,37 @@ TEST_F(PresentReadbackTest, TheServerShowsTheDisplayAfterEveryChange) {
   Rect box{20, 20, 60, 40};
   fill_rect(dc_, box, Hbrush(get_stock_object(WHITE_BRUSH)));
   expect_screen_shows_display("drawn again");
+
+  // Cycling a few entries of the lines, and then only entries no pixel
+  // shows: just their pixels change, and nothing else may go stale.
+  for (int step = 0; step < 3; ++step) {
+    std::vector<PaletteEntry> cycled(ramp.begin() + 12 + step, ramp.begin() + 18 + step);
+    animate_palette(pal, 12, unsigned(cycled.size()), cycled.data());
+    expect_screen_shows_display("a few entries cycled");
+  }
+  std::vector<PaletteEntry> unseen(ramp.begin() + 150, ramp.begin() + 160);
+  for (PaletteEntry& e : unseen) e.green = std::uint8_t(e.green ^ 0x80);
+  animate_palette(pal, 150, unsigned(unseen.size()), unseen.data());
+  expect_screen_shows_display("entries no pixel shows");
+
+  // The last row and column of a tile, and the screen's right and bottom
+  // edges, which an odd size cuts through a tile; with a palette change in
+  // the same frame.
+  const int tw = DirtyTiles::tile_width;
+  const int th = DirtyTiles::tile_height;
+  const ColorRef colour = palette_index(40);
+  set_pixel(dc_, 3 * tw - 1, 2 * th - 1, colour);
+  set_pixel(dc_, 5 * tw - 1, 4 * th + 2, colour);
+  set_pixel(dc_, 6 * tw + 3, 7 * th - 1, colour);
+  set_pixel(dc_, w - 1, h - 1, colour);
+  set_pixel(dc_, w - 1, 1, colour);
+  set_pixel(dc_, 1, h - 1, colour);
+  line(w - 1, h / 2, w - 1, h - 1, 41);
+  line(w / 2, h - 1, w - 1, h - 1, 42);
+  std::vector<PaletteEntry> last(ramp.begin() + 30, ramp.begin() + 33);
+  for (PaletteEntry& e : last) e.blue = std::uint8_t(255 - e.blue);
+  animate_palette(pal, 30, unsigned(last.size()), last.data());
+  expect_screen_shows_display("on the tiles' and the screen's edges");
 
   // Uncovering the window shows the same picture again, with nothing drawn.
   const Window root = DefaultRootWindow(x_);

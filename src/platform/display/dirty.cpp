@@ -221,7 +221,10 @@ void DirtyTiles::rects(std::vector<Rect>* out) const {
     int c = 0;
     while (c < columns_) {
       if (!tiles[c]) {
-        ++c;
+        // Most of a row is unmarked: eight tiles at a look.
+        std::uint64_t eight = 1;
+        while (c + 8 <= columns_ && (std::memcpy(&eight, tiles + c, 8), eight == 0)) c += 8;
+        if (eight != 0) ++c;
         continue;
       }
       int end = c + 1;

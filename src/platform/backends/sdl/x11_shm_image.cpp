@@ -8,6 +8,8 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
+
 namespace plat {
 
 namespace {
@@ -152,14 +154,24 @@ void X11ShmImage::put(const SDL_Rect* rects, int count, std::uint64_t now_us) {
   auto* x = static_cast<::Display*>(display_);
   auto* image = static_cast<XImage*>(image_);
   const GC gc = static_cast<GC>(gc_);
+  // One put of the rectangles' bounding box through a clip of the
+  // rectangles themselves: the server's cost is mostly per request, and a
+  // frame's changes are hundreds of small rectangles.
+  clip_.resize(std::size_t(count));
+  int left = rects[0].x, top = rects[0].y, right = left, bottom = top;
   for (int i = 0; i < count; ++i) {
     const SDL_Rect& r = rects[i];
-    const bool last = i + 1 == count;
-    // The server handles requests in order: the last one's completion
-    // tells of them all.
-    if (last) put_serial_ = NextRequest(x);
-    XShmPutImage(x, window_, gc, image, r.x, r.y, r.x, r.y, unsigned(r.w), unsigned(r.h), last ? True : False);
+    clip_[std::size_t(i)] = ClipBox{std::int16_t(r.x), std::int16_t(r.y), std::uint16_t(r.w), std::uint16_t(r.h)};
+    left = std::min(left, r.x);
+    top = std::min(top, r.y);
+    right = std::max(right, r.x + r.w);
+    bottom = std::max(bottom, r.y + r.h);
   }
+  static_assert(sizeof(ClipBox) == sizeof(XRectangle));
+  XSetClipRectangles(x, gc, 0, 0, reinterpret_cast<XRectangle*>(clip_.data()), count, Unsorted);
+  // The completion tells that the server is done reading the image.
+  put_serial_ = NextRequest(x);
+  XShmPutImage(x, window_, gc, image, left, top, left, top, unsigned(right - left), unsigned(bottom - top), True);
   XFlush(x);
   in_flight_ = true;
   put_us_ = now_us;

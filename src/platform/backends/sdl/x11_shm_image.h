@@ -6,6 +6,7 @@
 #include <SDL2/SDL.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace plat {
 
@@ -30,11 +31,17 @@ class X11ShmImage {
   // has been waited for too long (the window gone, say) and is made sure of.
   bool ready(std::uint64_t now_us);
   // Puts the rectangles of the image at the same place on the window; the
-  // server tells when it is done with the last one.
+  // server tells when it is done with them.
   void put(const SDL_Rect* rects, int count, std::uint64_t now_us);
 
  private:
   static int SDLCALL watch(void* self, SDL_Event* event);
+
+  // Xlib's XRectangle, kept here without Xlib's headers.
+  struct ClipBox {
+    std::int16_t x, y;
+    std::uint16_t w, h;
+  };
 
   void* display_ = nullptr;  // ::Display*
   unsigned long window_ = 0;
@@ -46,6 +53,7 @@ class X11ShmImage {
   bool in_flight_ = false;
   unsigned long put_serial_ = 0;
   std::uint64_t put_us_ = 0;
+  std::vector<ClipBox> clip_;  // kept to spare an allocation a frame
 };
 
 }  // namespace plat
