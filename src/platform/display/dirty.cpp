@@ -223,8 +223,8 @@ void DirtyTiles::rects(std::vector<Rect>* out) const {
       if (!tiles[c]) {
         // Most of a row is unmarked: eight tiles at a look.
         std::uint64_t eight = 1;
-        while (c + 8 <= columns_ && (std::memcpy(&eight, tiles + c, 8), eight == 0)) c += 8;
-        if (eight != 0) ++c;
+        if (c + 8 <= columns_) std::memcpy(&eight, tiles + c, 8);
+        c += eight == 0 ? 8 : 1;
         continue;
       }
       int end = c + 1;

@@ -67,6 +67,20 @@ TEST(DirtyTilesTest, RectanglesCoverTheTilesTouchedAndStayOnTheScreen) {
   }
 }
 
+// A wide row, read many tiles at a time: marks after long unmarked runs,
+// on either side of every such run's end, and at the row's very end.
+TEST(DirtyTilesTest, MarksAfterLongUnmarkedRunsAreFound) {
+  const int columns = 37;
+  for (int at = 0; at < columns; ++at) {
+    SCOPED_TRACE(at);
+    DirtyTiles t;
+    t.reset(columns * tw, th);
+    t.clear();
+    t.mark_rect(Rect{at * tw, 0, at * tw + 1, 1});
+    EXPECT_EQ(rects_of(t), (std::vector<Rect>{{at * tw, 0, (at + 1) * tw, th}}));
+  }
+}
+
 TEST(DirtyTilesTest, LinesMarkTheirEndsAndOnlyWithinTheClip) {
   DirtyTiles t;
   t.reset(16 * tw, 16 * th);

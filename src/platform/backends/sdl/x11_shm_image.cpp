@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+#include "platform/backends/sdl/x11_window.h"
+
 namespace plat {
 
 namespace {
@@ -29,12 +31,10 @@ int on_attach_error(::Display*, XErrorEvent*) {
 
 bool X11ShmImage::create(SDL_Window* window, int width, int height) {
   release();
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (width <= 0 || height <= 0 || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
-    return false;
-  ::Display* x = info.info.x11.display;
-  const ::Window w = info.info.x11.window;
+  const XWindow xw = x_window_of(window);
+  if (width <= 0 || height <= 0 || !xw.display) return false;
+  ::Display* x = xw.display;
+  const ::Window w = xw.window;
   if (!XShmQueryExtension(x)) return false;
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(x, w, &attributes)) return false;
