@@ -198,6 +198,11 @@ void DirtyTiles::mark_indexes(const std::uint8_t* pixels, const std::uint8_t* wa
     }
     any_ = any_ || hit;
   }
+  // Recolouring most of the screen costs less in one piece than in
+  // thousands of small ones (measured in bench/present_bench.cpp).
+  std::size_t marked = 0;
+  for (std::uint8_t t : tiles_) marked += t;
+  if (marked * 2 > tiles_.size()) mark_all();
 }
 
 void DirtyTiles::rects(std::vector<Rect>* out) const {

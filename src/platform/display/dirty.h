@@ -31,7 +31,8 @@ class DirtyTiles {
   // set within `clip`: the tiles along it, never its whole bounding box.
   void mark_line(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, const Rect& clip);
   // The tiles holding a pixel of a palette index whose flag in `wanted` (256
-  // of them) is set, on a picture of the screen's size, row-major.
+  // of them) is set, on a picture of the screen's size, row-major; the
+  // whole screen once that is more than half of the tiles.
   void mark_indexes(const std::uint8_t* pixels, const std::uint8_t* wanted);
   void clear();
 

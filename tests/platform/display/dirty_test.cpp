@@ -141,6 +141,7 @@ TEST(DirtyTilesTest, IndexesMarkTheTilesThatHoldThem) {
        {100, 102, 104, 106, 108, 110, 40},
        {{0, 0, tw, th}, {0, 3 * th, tw, h}}},
       {"entries no pixel shows", {7, 8, 9}, {}},
+      {"most of the screen is all of it", {0}, {{0, 0, w, h}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
