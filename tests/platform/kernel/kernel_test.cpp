@@ -408,17 +408,21 @@ TEST(KernelLocks, WithoutARuntimeDirectoryAPrivateOneIsUsed) {
   if (old) ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
 }
 
-// A runtime directory that is missing, not a directory, shared or someone
-// else's holds no locks: another user could hold them there, and two copies
-// pointed at it would not see each other. The private one under /tmp serves.
+// A runtime directory that is missing, not a directory, shared (with all or
+// with its group) or someone else's holds no locks: another user could hold
+// them there, and two copies pointed at it would not see each other. The
+// private one under /tmp serves.
 TEST_F(KernelTest, AnUnusableRuntimeDirectoryFallsBackToThePrivateOne) {
   const fs::path missing = dir_ / "missing";
   const fs::path file = dir_ / "a-file";
   const fs::path shared = dir_ / "shared";
+  const fs::path group = dir_ / "group";
   const fs::path foreign = dir_ / "foreign";
   write_text(file, "");
   fs::create_directory(shared);
   fs::permissions(shared, fs::perms(01777));
+  fs::create_directory(group);
+  fs::permissions(group, fs::perms(0770));
   fs::create_directory(foreign);
   fs::permissions(foreign, fs::perms(0700));
   // Another user's directory: as the superuser, one of nobody's; otherwise
@@ -426,7 +430,7 @@ TEST_F(KernelTest, AnUnusableRuntimeDirectoryFallsBackToThePrivateOne) {
   const fs::path others = ::geteuid() == 0 && ::chown(foreign.c_str(), 65534, 65534) == 0 ? foreign : "/";
   const fs::path fallback = "/tmp/orvale-" + std::to_string(::getuid());
   const std::string name = "kernel-test-" + std::to_string(::getpid());
-  for (const fs::path& runtime : {missing, file, shared, others}) {
+  for (const fs::path& runtime : {missing, file, shared, group, others}) {
     SCOPED_TRACE(runtime.string());
     ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     int token = internal::hold_lock(name.c_str());
