@@ -67,6 +67,18 @@ ORVALE_VIDEO=headless|-window-id|2|err|orvale: -window-id needs an X window id, 
 ORVALE_VIDEO=headless|-window-id 0|2|err|orvale: -window-id needs an X window id, as in -window-id 0x2a00007
 CASES
 
+# A standard output that takes nothing (a full disk, here /dev/full) is an
+# error, not the answer given.
+[ -c /dev/full ] || bad "no /dev/full to write to"
+for args in --help --version "/s --version"; do
+  # shellcheck disable=SC2086
+  timeout 20 "$orvale" $args >/dev/full 2>"$work/err"
+  rc=$?
+  [ "$rc" = 1 ] || bad "'$args' to a full standard output: exit code $rc, not 1"
+  [[ "$(head -n1 "$work/err")" == "orvale: cannot write to standard output: "* ]] ||
+    bad "'$args' to a full standard output said: $(cat "$work/err")"
+done
+
 # Without the usage's trailing lines a reader would miss these.
 "$orvale" --help >"$work/usage"
 for word in /s /a /p -r -l ORVALE_VIDEO ORVALE_SCREEN ORVALE_SCRIPT ORVALE_INI TEMP KR control.ini F5 -root; do
