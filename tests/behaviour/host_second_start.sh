@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# A start while the saver runs ends at once with exit code 0 and shows
-# nothing, whatever mode it asks for. The first copy runs headless and
-# stands its clock still in a "sleep" while the others start.
+# A start while another copy runs (saving, or showing only a dialog) ends at
+# once with exit code 0 and shows nothing, whatever mode it asks for. The
+# first copy runs headless and stands its clock still in a "sleep" while the
+# others start.
 set -u
 orvale=$1
 source "$(dirname "$0")/common.bash"
@@ -13,31 +14,45 @@ fail() {
   exit 1
 }
 
-printf 'at 500\nsnapshot %s/up.png\nsleep 6000\nkey space\n' "$work" >"$work/first"
-ORVALE_SCRIPT="$work/first" "$orvale" /s 2>"$work/first.err" &
-first=$!
-for _ in $(seq 200); do
-  [ -f "$work/up.png" ] && break
-  kill -0 "$first" 2>/dev/null || fail "the first copy ended early: $(cat "$work/first.err")"
-  sleep 0.05
-done
-[ -f "$work/up.png" ] || fail "the first copy never came up"
-
+# The first copy saving, configuring and setting the password: the last two
+# show only a dialog, so no saver window stands in the way of a second one.
 printf 'at 1000\nsnapshot %s/second.png\nkey space\n' "$work" >"$work/second"
-for args in "/s" "/P" "" "/a" "/p"; do
+while read -r first_args end_key; do
+  [ -z "$end_key" ] && continue
+  [ "$first_args" = - ] && first_args=""
+  rm -f "$work/up.png"
+  printf 'at 500\nsnapshot %s/up.png\nsleep 6000\nkey %s\n' "$work" "$end_key" >"$work/first"
   # shellcheck disable=SC2086
-  ORVALE_SCRIPT="$work/second" timeout 10 "$orvale" $args >"$work/out" 2>"$work/err"
-  rc=$?
-  [ "$rc" = 0 ] || fail "second start '$args': exit code $rc: $(cat "$work/err")"
-  [ -s "$work/err" ] && fail "second start '$args' wrote: $(cat "$work/err")"
-  [ -f "$work/second.png" ] && fail "second start '$args' went on running"
-done
+  ORVALE_SCRIPT="$work/first" "$orvale" $first_args 2>"$work/first.err" &
+  first=$!
+  for _ in $(seq 200); do
+    [ -f "$work/up.png" ] && break
+    kill -0 "$first" 2>/dev/null || fail "the first copy '$first_args' ended early: $(cat "$work/first.err")"
+    sleep 0.05
+  done
+  [ -f "$work/up.png" ] || fail "the first copy '$first_args' never came up"
 
-kill -0 "$first" 2>/dev/null || fail "the first copy did not outlast the others"
-wait "$first"
-rc=$?
-first=""
-[ "$rc" = 0 ] || fail "the first copy ended with exit code $rc: $(cat "$work/first.err")"
+  for args in "/s" "/P" "" "/a" "/p"; do
+    rm -f "$work/second.png"
+    # shellcheck disable=SC2086
+    ORVALE_SCRIPT="$work/second" timeout 10 "$orvale" $args >"$work/out" 2>"$work/err"
+    rc=$?
+    what="second start '$args' beside '$first_args'"
+    [ "$rc" = 0 ] || fail "$what: exit code $rc: $(cat "$work/err")"
+    [ -s "$work/err" ] && fail "$what wrote: $(cat "$work/err")"
+    [ -f "$work/second.png" ] && fail "$what went on running"
+  done
+
+  kill -0 "$first" 2>/dev/null || fail "the first copy '$first_args' did not outlast the others"
+  wait "$first"
+  rc=$?
+  first=""
+  [ "$rc" = 0 ] || fail "the first copy '$first_args' ended with exit code $rc: $(cat "$work/first.err")"
+done <<'FIRST'
+/s space
+-  esc
+/a esc
+FIRST
 
 # With the first copy gone, its locks are gone too: a new start runs.
 ORVALE_SCRIPT="$work/second" timeout 120 "$orvale" /s 2>"$work/err"
