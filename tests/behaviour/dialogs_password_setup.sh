@@ -59,6 +59,31 @@ removal without the old one|$ab1|Ap\nkey enter|Enter old password
 removal with a wrong one|$ab1|Ap\nAl\ntype zz\nkey enter|Old password is not correct
 EOF2
 
+# The three fields show a "*" for each character typed, whatever it is: two
+# different entries, and asterisks typed as such, give the same picture, and
+# one with nothing typed another.
+# masked NAME OLD NEW RETYPE: a snapshot NAME.png with each field's text
+# typed ("-" types nothing) and the focus left in the last field.
+masked() {
+  local name=$1 keys="" field text
+  shift
+  for field in l n r; do
+    text=$1
+    shift
+    keys+="$(alt $field)\n"
+    [ "$text" = - ] || keys+="type $text\n"
+  done
+  setup "$ab1" "${keys}at 1000\nsnapshot $work/$name.png\nkey esc"
+  [ "$code" -eq 0 ] && [ -s "$work/$name.png" ] || fail "$name: exit $code, no snapshot: $(cat "$work/err")"
+}
+masked typed ab1 Xy2 Xy2
+masked other Qz9 k7m P0q
+masked stars '***' '***' '***'
+masked empty - - -
+cmp -s "$work/typed.png" "$work/other.png" || fail "two different passwords look different in the fields"
+cmp -s "$work/typed.png" "$work/stars.png" || fail "the fields show more than a '*' for each character"
+cmp -s "$work/typed.png" "$work/empty.png" && fail "the fields show nothing of what was typed"
+
 # Changing it: the old one as stored, the new one twice.
 setup "$ab1" "$(alt l)
 type ab1
