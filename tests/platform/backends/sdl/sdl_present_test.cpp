@@ -7,9 +7,11 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
+#include "platform/display/dirty.h"
 #include "platform/display/display.h"
 #include "platform/display/monitor_layout.h"
 
@@ -109,6 +111,20 @@ TEST_F(SdlPresentTest, EveryLayoutShowsTheDisplayWithNoStalePixels) {
     draw_block(0, h - 1, 1, h, 10);
     show();
     expect_windows_show(monitors, layout, "drawn again");
+
+    // The last pixels of one tile of changes at a time: where a monitor
+    // shows the display at a scale that is not whole, most tile edges fall
+    // between two shown pixels, and the one shown pixel that stands for the
+    // tile's last source pixels lies beyond the edge's scaled value.
+    const int tw = DirtyTiles::tile_width, th = DirtyTiles::tile_height;
+    for (int ty = 0; ty < h; ty += th)
+      for (int tx = 0; tx < w; tx += tw) {
+        const int right = std::min(tx + tw, w), bottom = std::min(ty + th, h);
+        draw_block(std::max(right - 3, tx), std::max(bottom - 3, ty), right, bottom, 13);
+        show();
+        expect_windows_show(monitors, layout, "the corner of a tile");
+        if (HasFatalFailure()) return;
+      }
   }
 }
 
