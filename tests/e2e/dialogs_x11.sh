@@ -2,7 +2,8 @@
 # The dialogs on a real X server with a window manager: the configuration
 # shows the setup dialog in a desktop window of its own size, which the
 # keyboard drives and whose close button is Cancel; over a locked saver the
-# prompt is the only way out, whatever the window manager or the keyboard try.
+# prompt is the only way out, whatever the window manager or the keyboard try,
+# and a dialog closed over it leaves nothing behind.
 orvale=$1
 source "$(dirname "$0")/x11.bash"
 
@@ -99,6 +100,29 @@ xdotool type pw
 xdotool key Return
 wait_exit 5
 [ "$app_rc" = 0 ] || fail "the password: exit $app_rc; $(cat "$work/err.log")"
+
+# A closed dialog leaves nothing of itself: the prompt and the options,
+# each closed over the locked saver, are gone from the whole screen with the
+# next picture. On a true-colour screen no palette step redraws the whole
+# screen, so only putting back what a dialog covered takes it away. The seed
+# gives a picture with none of the dialogs' face colour in it.
+ORVALE_SCREEN=${screen_w}x${screen_h}x24 start_app /s -r7
+wait_window >/dev/null || exit 1
+sleep 0.5
+for keys in "key space" "type s"; do
+  # shellcheck disable=SC2086
+  xdotool $keys
+  sleep 0.5
+  up=$(face_pixels "up-${keys#* }")
+  [ "$up" -gt 10000 ] || fail "'$keys' showed no dialog over the saver: $up face pixels"
+  xdotool key Escape
+  sleep 0.3
+  kill -0 "$app_pid" 2>/dev/null || fail "Esc on the dialog of '$keys' ended a locked saver"
+  left=$(face_pixels "closed-${keys#* }")
+  [ "$left" = 0 ] || fail "the dialog of '$keys' left $left of its pixels on the screen when it closed"
+done
+kill -TERM "$app_pid"
+wait_exit 5
 
 # A prompt that cannot be shown (no font) is Cancel: keys do not end it.
 ORVALE_FONT=/nonexistent.ttf start_app /s
