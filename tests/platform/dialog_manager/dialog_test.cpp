@@ -335,6 +335,73 @@ TEST_F(DialogTest, MessageBoxIsModalOverTheDialogAndAnswersOk) {
   EXPECT_EQ(seen, (std::vector<int>{id_apply, IDCANCEL}));
 }
 
+// A dialog that repaints while another stands in front of it (here its
+// caption, gone inactive) paints every pixel that shows of it, as it does
+// with nothing in front. The front one is narrower and taller, so that its
+// sides cross the caption behind.
+TEST_F(DialogTest, ADialogBehindAnotherPaintsAllThatShowsOfIt) {
+  static constexpr ControlTemplate front_controls[] = {
+      {ControlKind::push_button, IDCANCEL, "Cancel", 10, 10, 40, 14, 0}};
+  static constexpr DialogTemplate both[] = {templates[0],
+                                            {"FRONT", "Front", 100, 140, WS_SYSMENU, front_controls, 1}};
+  install_dialog_resources(both, std::size(both));
+  static Hwnd back;
+  static Rect back_rect, front_rect;
+  static std::vector<std::uint8_t> behind, alone;
+  const auto screen = [] {
+    const Display& d = display();
+    return std::vector<std::uint8_t>(d.index_pixels(),
+                                     d.index_pixels() + std::size_t(d.width()) * d.height());
+  };
+  back = 0;
+  behind.clear();
+  alone.clear();
+  with(VK_MENU, 'Z', 'z');  // the probe opens the front dialog
+  fake->later([screen] {
+    get_window_rect(back, &back_rect);
+    get_window_rect(get_active_window(), &front_rect);
+    behind = screen();
+  });
+  press(VK_ESCAPE);  // closes the front dialog
+  fake->later([this] {
+    // Another window of the program, beside the dialog, takes the activation.
+    show_window(keeper_, SW_SHOWNORMAL);
+    set_active_window(keeper_);
+  });
+  fake->later([screen] { alone = screen(); });
+  fake->later([] { post_message(back, WM_COMMAND, IDCANCEL, 0); });
+  dialog_box(1, "test", 0, [](Hwnd dialog, std::uint16_t m, std::uint16_t w, std::int32_t) -> std::int32_t {
+    if (m == WM_INITDIALOG) back = dialog;
+    if (m == WM_COMMAND && w == IDCANCEL) end_dialog(dialog, 0);
+    if (m == WM_COMMAND && w == id_probe)
+      dialog_box(1, "front", dialog,
+                 [](Hwnd front, std::uint16_t message, std::uint16_t id, std::int32_t) -> std::int32_t {
+                   if (message == WM_COMMAND && id == IDCANCEL) end_dialog(front, 0);
+                   return message == WM_INITDIALOG || message == WM_COMMAND;
+                 });
+    return m == WM_INITDIALOG || m == WM_COMMAND;
+  });
+  ASSERT_FALSE(behind.empty());
+  ASSERT_EQ(alone.size(), behind.size());
+  ASSERT_TRUE(front_rect.left > back_rect.left && front_rect.right < back_rect.right &&
+              front_rect.top < back_rect.top && front_rect.bottom > back_rect.bottom)
+      << "the front dialog does not cross the one behind";
+  const int width = display().width();
+  int shown = 0, covered_differs = 0;
+  for (int y = back_rect.top; y < back_rect.bottom; ++y)
+    for (int x = back_rect.left; x < back_rect.right; ++x) {
+      const std::size_t at = std::size_t(y) * std::size_t(width) + std::size_t(x);
+      if (x >= front_rect.left && x < front_rect.right) {
+        covered_differs += behind[at] != alone[at];
+        continue;
+      }
+      ++shown;
+      ASSERT_EQ(int(behind[at]), int(alone[at])) << "at " << x << "," << y << " beside the front dialog";
+    }
+  EXPECT_GT(shown, 0);
+  EXPECT_GT(covered_differs, 0) << "the front dialog was not drawn";
+}
+
 TEST_F(DialogTest, DialogsScaleByAWholeFactorWithTheScreen) {
   const struct {
     int w, h, scale;
