@@ -19,5 +19,7 @@ target_link_options(orvale PRIVATE
   -sENVIRONMENT=web -sFILESYSTEM=0
   -sEXPORTED_FUNCTIONS=_main,_malloc,_free)
 
-# Our own page, not emscripten's shell.
+# Our own page, not emscripten's shell; as index.html too, so that the
+# site's root address opens the saver on any web server.
 configure_file(web/orvale.html ${WEB_SITE_DIR}/orvale.html COPYONLY)
+configure_file(web/orvale.html ${WEB_SITE_DIR}/index.html COPYONLY)

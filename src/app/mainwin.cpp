@@ -137,6 +137,8 @@ int MainWin::dispatch(WinMsg& msg) {
       return on_command(msg.wparam, 0);
     case WM_TIMER:
       return on_timer(msg.wparam);
+    case WM_DISPLAYCHANGE:
+      return on_display_change(msg.wparam, lo, hi);
     case WM_INITMENU:
       return on_init_menu(Hmenu(msg.wparam));
     case WM_MENUSELECT:

@@ -53,6 +53,7 @@ class MainWin {
   virtual int query() { return 1; }
   virtual int on_size(const plat::Rect&, int) { return 0; }
   virtual int on_timer(int) { return 0; }
+  virtual int on_display_change(int, int, int) { return 0; }  // bits a pixel, width, height
   virtual int on_message(WinMsg&) { return 0; }
   virtual int on_command(int, int) { return 0; }
 

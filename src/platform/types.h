@@ -116,6 +116,7 @@ constexpr std::uint16_t WM_SYSCOLORCHANGE = 0x0015;
 constexpr std::uint16_t WM_SHOWWINDOW = 0x0018;
 constexpr std::uint16_t WM_ACTIVATEAPP = 0x001C;
 constexpr std::uint16_t WM_SETCURSOR = 0x0020;
+constexpr std::uint16_t WM_DISPLAYCHANGE = 0x007E;  // wparam: bits a pixel; lparam: width, height
 constexpr std::uint16_t WM_NCACTIVATE = 0x0086;
 constexpr std::uint16_t WM_KEYDOWN = 0x0100;
 constexpr std::uint16_t WM_KEYUP = 0x0101;

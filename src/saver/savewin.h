@@ -46,6 +46,7 @@ class SaveWin : public MenuWin {
   int on_key(WinMsg& msg) override;
   int on_mouse(int message, plat::Point pt, int keys) override;
   int on_command(int id, int code) override;
+  int on_display_change(int bits, int width, int height) override;
   void paint(PaintDC& dc) override;  // the animation driver
 
   void read_options();

@@ -39,6 +39,17 @@ void SaveWin::paint(PaintDC& dc) {
   plat::invalidate_rect(hwnd, nullptr, false);
 }
 
+// The screen took another size (the page's window changed): the saver
+// covers it again and the next effect starts at once, drawn for the new size
+// on the black screen the change left.
+int SaveWin::on_display_change(int, int, int) {
+  screen.read_size();
+  plat::set_window_pos(hwnd, 0, 0, 0, screen.width + 1, screen.height + 1, plat::SWP_NOZORDER);
+  if (current_saver) current_saver->done = 1;
+  plat::invalidate_rect(hwnd, nullptr, false);
+  return 1;
+}
+
 void SaveWin::next_saver() {
   if (trace_on()) report(trace_channel, "%s line %d", source, 94);
   ++run_count;

@@ -8,14 +8,15 @@ import puppeteer from 'puppeteer-core';
 export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 
 // scripts/web serving the built page, as a user starts it; port 0 takes a
-// free one. Resolves to the server and the page's address.
+// free one. Resolves to the server and the site's root address, which
+// serves the page.
 export function serve() {
   const server = spawn(path.join(root, 'scripts/web'), ['--serve', '--port', '0'], {stdio: ['ignore', 'pipe', 'inherit']});
   return new Promise((resolve, reject) => {
     let out = '';
     server.stdout.on('data', (chunk) => {
       out += chunk;
-      const found = out.match(/http:\/\/127\.0\.0\.1:\d+\/orvale\.html/);
+      const found = out.match(/http:\/\/127\.0\.0\.1:\d+\//);
       if (found) resolve({server, address: found[0]});
     });
     server.on('exit', (code) => reject(new Error(`scripts/web --serve ended with ${code}:\n${out}`)));

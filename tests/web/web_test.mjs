@@ -60,17 +60,20 @@ async function wait_for_exit(page, code) {
   await wait_for(`the page to report exit code ${code}`, async () => (await exit_code(page)) !== null);
   assert.equal(await exit_code(page), String(code));
   const status = await page.$eval('#status', (e) => [e.textContent, getComputedStyle(e).display]);
-  assert.match(status[0], new RegExp(`Orvale has ended \\(exit code ${code}\\)`));
+  assert.match(status[0], code === 0 ? /Orvale has ended\./ : new RegExp(`Orvale has ended with an error \\(code ${code}\\)`));
   assert.notEqual(status[1], 'none');
+  const again = await page.$eval('#again', (b) => [b.textContent, b.getBoundingClientRect().width > 0]);
+  assert.deepEqual(again, ['Run again', true], 'the button to run it again shows');
 }
 
 // The share of a screenshot's pixels that are lit (not black), and the
-// share that have the dialogs' grey, counted in a page of the browser's own.
-async function screenshot_figures(page, file) {
+// share that have the dialogs' grey, counted in a page of the browser's own;
+// only within `part` ({left, top, right, bottom}) when given.
+async function screenshot_figures(page, file, part = null) {
   const png = await page.screenshot({path: path.join(shots, file)});
   const helper = await browser.newPage();
   try {
-    return await helper.evaluate(async (b64) => {
+    return await helper.evaluate(async (b64, part) => {
       const image = new Image();
       image.src = 'data:image/png;base64,' + b64;
       await image.decode();
@@ -79,7 +82,8 @@ async function screenshot_figures(page, file) {
       canvas.height = image.height;
       const context = canvas.getContext('2d');
       context.drawImage(image, 0, 0);
-      const p = context.getImageData(0, 0, image.width, image.height).data;
+      const r = part || {left: 0, top: 0, right: image.width, bottom: image.height};
+      const p = context.getImageData(r.left, r.top, r.right - r.left, r.bottom - r.top).data;
       let lit = 0;
       let grey = 0;
       for (let i = 0; i < p.length; i += 4) {
@@ -88,7 +92,7 @@ async function screenshot_figures(page, file) {
       }
       const n = p.length / 4;
       return {lit: lit / n, grey: grey / n};
-    }, Buffer.from(png).toString('base64'));
+    }, Buffer.from(png).toString('base64'), part);
   } finally {
     await helper.close();
   }
@@ -115,17 +119,77 @@ test('the mouse wakes the saver by a jump or a click, not by a small move', asyn
     const {page} = await open_page(context, '?args=/s%20-r42');
     await pause(1000);
     // The browser tells where the pointer is only when it moves: the first
-    // move places it. Near the middle, where the saver started it.
-    await page.mouse.move(325, 245);
-    await page.mouse.move(335, 250);
-    await page.mouse.move(345, 255);
+    // move places it, far from the middle where the saver started it, and
+    // each later move is measured from the one before.
+    for (const [x, y] of [[100, 100], [100, 100], [101, 101], [103, 103], [106, 106], [106, 106]])
+      await page.mouse.move(x, y);
     await pause(500);
-    assert.equal(await exit_code(page), null, 'moves of 10 pixels must not end the saver');
-    if (wake === 'jump') await page.mouse.move(375, 255);
-    else await page.mouse.click(345, 255);
+    assert.equal(await exit_code(page), null, 'moves of 1, 2 and 3 pixels must not end the saver');
+    if (wake === 'jump') await page.mouse.move(406, 106);
+    else await page.mouse.click(106, 106);
     await wait_for_exit(page, 0);
     await page.close();
   }
+  await context.close();
+});
+
+test('the root address serves the page, which tells the visitor what ends the saver', async () => {
+  const context = await browser.createBrowserContext();
+  const {page, errors} = await open_page(context, '');
+  assert.match(new URL(page.url()).pathname, /^\/$/);
+  await wait_for('the picture', async () => (await page.$eval('canvas', (c) => c.width)) === 640);
+  const hint = () => page.evaluate(() => {
+    const e = document.getElementById('hint');
+    return e && getComputedStyle(e).display !== 'none' ? e.textContent.replace(/\s+/g, ' ').trim() : null;
+  });
+  const text = await hint();
+  assert.ok(text, 'the hint is on the page before any input');
+  for (const part of [/ends it/, /\bs options\b/, /\bf next effect\b/, /\bp pause\b/, /starts it again/])
+    assert.match(text, part);
+  await pause(1500);
+  await screenshot_figures(page, 'web-hint.png');
+  // A hot key is input too: the hint goes, the saver stays.
+  await page.keyboard.press('f');
+  await wait_for('the hint to go', async () => (await hint()) === null, 3000);
+  assert.equal(await exit_code(page), null);
+  await page.keyboard.press('x');
+  await wait_for_exit(page, 0);
+  assert.equal(await hint(), null);
+  await screenshot_figures(page, 'web-ended.png');
+  // The button starts it again, with its hint.
+  await page.click('#again');
+  await wait_for('the saver again', async () => (await page.$('canvas')) !== null && (await exit_code(page)) === null &&
+    (await hint()) !== null);
+  await pause(1000);
+  assert.equal(await exit_code(page), null);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('after a resize the next effect fills the new size in the same run', async () => {
+  const context = await browser.createBrowserContext();
+  const {page, lines, errors} = await open_page(context, '?args=/s%20-r42%20-l');
+  const effects = () => lines.filter((l) => l.startsWith('saver2 line 49 : rand.seed() = ')).length;
+  await wait_for('the first effect', async () => effects() === 1);
+  await page.mouse.move(200, 200);
+  await page.mouse.move(201, 200);
+  await page.setViewport({width: 900, height: 600});
+  await wait_for('the display at the new size', async () =>
+    JSON.stringify(await page.$eval('canvas', (c) => [c.width, c.height])) === '[900,600]');
+  await wait_for('the next effect', async () => effects() === 2);
+  assert.ok(lines.some((l) => / 900 x 600, /.test(l)), 'the saver reads the new size: ' + lines.filter((l) => / x /.test(l)));
+  // Nudges right after: the picture moved under the pointer, the mouse did not.
+  for (const [x, y] of [[201, 200], [202, 201], [204, 203]]) await page.mouse.move(x, y);
+  await pause(3000);
+  assert.equal(await exit_code(page), null, 'a resize and a nudge after it must not end the saver');
+  const css = await page.$eval('canvas', (c) => [c.style.width, c.style.height]);
+  assert.deepEqual(css, ['900px', '600px'], 'one display pixel a page pixel: sharp');
+  // Lit beyond the first size: the effect is drawn for the new one.
+  const beyond = await screenshot_figures(page, 'web-resized.png', {left: 640, top: 0, right: 900, bottom: 600});
+  assert.ok(beyond.lit > 0.01, `only ${(beyond.lit * 100).toFixed(2)} % lit beyond the first width`);
+  await page.keyboard.press('x');
+  await wait_for_exit(page, 0);
+  assert.deepEqual(errors, []);
   await context.close();
 });
 

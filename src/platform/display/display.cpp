@@ -114,6 +114,17 @@ void Display::reset(const DisplaySpec& spec) {
   recoloured_any_ = false;
 }
 
+void Display::resize(int width, int height) {
+  spec_.width = std::clamp(width, 1, max_side);
+  spec_.height = std::clamp(height, 1, max_side);
+  const std::size_t pixels = std::size_t(spec_.width) * std::size_t(spec_.height);
+  if (spec_.bits == 24)
+    rgb_.assign(pixels, 0);
+  else
+    index_.assign(pixels, 0);
+  changes_.reset(spec_.width, spec_.height);
+}
+
 void Display::set_system_entries(int first, int count, const PaletteEntry* entries) {
   if (!entries || count <= 0) return;
   for (int i = 0; i < count; ++i) {

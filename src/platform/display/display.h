@@ -36,6 +36,10 @@ class Display {
   // A black screen and a fresh system palette. Sizes outside 1..max_side and
   // unknown depths are brought back to something drawable.
   void reset(const DisplaySpec& spec);
+  // A black screen of another size, of the same depth and with the same
+  // system palette, so that what is realised in it stays realised (the
+  // generation stays too).
+  void resize(int width, int height);
   int width() const { return spec_.width; }
   int height() const { return spec_.height; }
   int bits() const { return spec_.bits; }

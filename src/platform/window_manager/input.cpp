@@ -2,7 +2,12 @@
 // these turn them into the messages the old drivers queued.
 #include "platform/window_manager/input.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/display/display.h"
 
 #include "platform/types.h"
 #include "platform/user.h"
@@ -108,6 +113,16 @@ void input_mouse_move(int x, int y) {
 
 void input_cursor_at(int x, int y) { set_cursor_pos(x, y); }
 
+void input_cursor_found(int x, int y) {
+  constexpr int step = 4;  // pixels a message at most
+  const Display& d = display();
+  const Point from = user_internal::cursor_input_position();
+  const int dx = std::clamp(x, 0, d.width() - 1) - from.x;
+  const int dy = std::clamp(y, 0, d.height() - 1) - from.y;
+  const int steps = (std::max(std::abs(dx), std::abs(dy)) + step - 1) / step;
+  for (int i = 1; i <= steps; ++i) input_mouse_move(from.x + dx * i / steps, from.y + dy * i / steps);
+}
+
 void input_mouse_button(Button button, bool down) {
   Keyboard& k = keyboard();
   k.buttons[int(button)] = down;
@@ -131,6 +146,25 @@ void input_activate(bool active) {
 
 void input_close_request() {
   if (Hwnd h = user_internal::active_target()) user_internal::post_input(h, WM_SYSCOMMAND, SC_CLOSE, 0, 0);
+}
+
+bool input_screen_size(int width, int height) {
+  Display& d = display();
+  if (width == d.width() && height == d.height()) return true;
+  std::vector<Hwnd> tops;
+  internal::visible_top_levels(&tops);
+  for (Hwnd h : tops) {
+    Rect r;
+    if (internal::window_client_on_screen(h, &r) &&
+        (r.left > 0 || r.top > 0 || r.right < d.width() || r.bottom < d.height()))
+      return false;
+  }
+  d.resize(width, height);
+  const Point at = user_internal::cursor_input_position();
+  set_cursor_pos(at.x, at.y);  // kept on the smaller screen
+  for (Hwnd h : tops)
+    user_internal::post_input(h, WM_DISPLAYCHANGE, std::uint16_t(d.bits()), make_long(d.width(), d.height()), 0);
+  return true;
 }
 
 }  // namespace plat

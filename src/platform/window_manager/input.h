@@ -22,6 +22,11 @@ void input_mouse_move(int x, int y);
 // Where the pointer already is when the backend starts: sets the position
 // without a message, so a saver's first move is not taken for a jump.
 void input_cursor_at(int x, int y);
+// Where the pointer is, learnt only later (a browser tells it with the first
+// move, or when the picture moved under it): the cursor goes there as a slow
+// hand would move it, a few pixels a message, so that a window that measures
+// the jump between two moves sees none, and takes the place as its own.
+void input_cursor_found(int x, int y);
 enum class Button { left, right, middle };
 void input_mouse_button(Button button, bool down);
 
@@ -29,5 +34,13 @@ void input_mouse_button(Button button, bool down);
 // held, whose releases the program will not see.
 void input_activate(bool active);
 void input_close_request();  // the window manager asks to close: SC_CLOSE
+
+// The screen the program runs on took another size (a browser window was
+// resized or went full screen): the display becomes a black one of that size
+// with the same depth and palette, and every top-level window is told with
+// WM_DISPLAYCHANGE. Refused (false) while a window that does not cover the
+// whole screen is shown, such as a dialog whose saved pixels belong to the
+// old screen: the backend offers the size again later.
+bool input_screen_size(int width, int height);
 
 }  // namespace plat

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -461,6 +462,78 @@ TEST_F(UserTest, CursorPositionFollowsTheMouseMessagesTaken) {
   }
   EXPECT_EQ(m.message, WM_LBUTTONDOWN);
   EXPECT_EQ(m.lparam, make_long(20, 20)) << "a button is where the last move went";
+}
+
+// A pointer whose place is learnt late gets there in moves no window takes
+// for a jump, wherever it starts and ends, and the last one is where it is.
+TEST_F(UserTest, CursorFoundLateArrivesInSmallMoves) {
+  make(0, 0, 32, 24);
+  drain();
+  set_cursor_pos(16, 12);
+  struct Case {
+    int x, y;          // where the pointer turns out to be
+    int end_x, end_y;  // kept on the screen
+    bool moves;        // false: it was there already
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0, true}, {31, 23, 31, 23, true}, {31, 23, 31, 23, false}, {-40, 90, 0, 23, true}, {2, 22, 2, 22, true},
+  };
+  for (const Case& c : cases) {
+    Point was;
+    get_cursor_pos(&was);
+    input_cursor_found(c.x, c.y);
+    Msg m;
+    int moves = 0;
+    while (peek_message(&m, 0, 0, 0, PM_REMOVE) && m.message != WM_PAINT) {
+      ASSERT_EQ(m.message, WM_MOUSEMOVE);
+      Point now;
+      get_cursor_pos(&now);
+      EXPECT_LE(std::abs(now.x - was.x), 4) << "towards " << c.x << "," << c.y;
+      EXPECT_LE(std::abs(now.y - was.y), 4) << "towards " << c.x << "," << c.y;
+      was = now;
+      ++moves;
+    }
+    EXPECT_EQ(std::pair(int(was.x), int(was.y)), std::pair(c.end_x, c.end_y));
+    EXPECT_EQ(moves > 0, c.moves) << "towards " << c.x << "," << c.y;
+  }
+}
+
+// The screen may change size under the windows, but not under a window that
+// covers only part of it (a dialog keeps the old screen's pixels beneath).
+TEST_F(UserTest, ScreenSizeChangesOnlyUnderWindowsThatCoverIt) {
+  const Hwnd whole = make(0, 0, 33, 25);
+  drain();
+  const std::vector<PaletteEntry> palette(display().system_palette(),
+                                          display().system_palette() + display().system_palette_count());
+  seen.clear();
+  EXPECT_TRUE(input_screen_size(48, 20));
+  EXPECT_EQ(display().width(), 48);
+  EXPECT_EQ(display().height(), 20);
+  EXPECT_EQ(display().bits(), 24);
+  EXPECT_TRUE(std::equal(palette.begin(), palette.end(), display().system_palette(),
+                         [](const PaletteEntry& a, const PaletteEntry& b) {
+                           return a.red == b.red && a.green == b.green && a.blue == b.blue;
+                         }));
+  drain();
+  ASSERT_TRUE(seen_message(whole, WM_DISPLAYCHANGE));
+  for (const Seen& s : seen) {
+    if (s.message == WM_DISPLAYCHANGE) {
+      EXPECT_EQ(s.lparam, make_long(48, 20));
+    }
+  }
+
+  // As the saver does: it covers the new screen.
+  set_window_pos(whole, 0, 0, 0, 49, 21, SWP_NOZORDER);
+  const Hwnd part = make(4, 4, 10, 10);
+  drain();
+  seen.clear();
+  EXPECT_FALSE(input_screen_size(64, 48));
+  EXPECT_EQ(display().width(), 48);
+  drain();
+  EXPECT_FALSE(seen_message(whole, WM_DISPLAYCHANGE));
+  show_window(part, SW_HIDE);
+  EXPECT_TRUE(input_screen_size(64, 48));
+  EXPECT_EQ(display().width(), 64);
 }
 
 TEST_F(UserTest, DisabledWindowGetsNoInput) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/backends/web/web_present.h"
+#include "platform/display/display.h"
 #include "platform/kernel/text.h"
 #include "platform/types.h"
 #include "platform/window_manager/input.h"
@@ -24,6 +25,12 @@ namespace {
 // often, by the clock: a turn costs a few milliseconds (a timer nested in
 // timers waits at least 4 ms), so yielding per drawing call would stall it.
 constexpr std::uint64_t yield_period_us = 50'000;
+
+// A window being dragged to another size reports many sizes a second; the
+// display follows once it has kept one this long.
+constexpr std::uint64_t resize_settle_us = 250'000;
+// A size refused (a dialog is up) is offered again this often.
+constexpr std::uint64_t resize_retry_us = 500'000;
 
 struct NamedCode {
   const char* code;
@@ -126,7 +133,7 @@ EM_JS(void, web_alert, (const char* caption, const char* text), {
 
 class WebBackend final : public Backend {
  public:
-  WebBackend() : start_ms_(emscripten_get_now()) {}
+  explicit WebBackend(bool follow_page) : start_ms_(emscripten_get_now()), follow_page_(follow_page) {}
   ~WebBackend() override { shutdown(); }
 
   void listen() {
@@ -153,6 +160,7 @@ class WebBackend final : public Backend {
     deliver();
     const std::uint64_t now = now_us();
     if (now - last_yield_us_ < yield_period_us) return;
+    follow_page(now);
     presenter_.present_if_due(now);
     yield(0);
     deliver();
@@ -162,10 +170,12 @@ class WebBackend final : public Backend {
     for (;;) {
       if (deliver()) return;
       const std::uint64_t now = now_us();
+      if (follow_page(now)) return;
       presenter_.present_if_due(now);
       if (now >= until_us) return;
       std::uint64_t deadline = until_us;
       if (presenter_.pending()) deadline = std::min(deadline, std::max(presenter_.next_present_us(), now));
+      if (resize_due_us_) deadline = std::min(deadline, std::max(resize_due_us_, now));
       // Timers wake no earlier than asked, so the wait rounds up and the
       // clock's next tick is never missed by a sleep cut short.
       yield(std::uint32_t(std::min<std::uint64_t>((deadline - now) / 1000 + 1, 1u << 30)));
@@ -178,6 +188,7 @@ class WebBackend final : public Backend {
 
   void set_view(const Rect* area, const char* title) override {
     presenter_.set_area(area, title);
+    framed_ = area != nullptr;
     anchor_ = true;
   }
 
@@ -194,6 +205,25 @@ class WebBackend final : public Backend {
   bool headless() const override { return false; }
 
  private:
+  // Once the page has kept a new size a moment, the display takes it in
+  // physical pixels, so that the picture stays sharp; true when it did.
+  // Dialogs shown alone keep the display they sit on.
+  bool follow_page(std::uint64_t now) {
+    if (!resize_due_us_ || now < resize_due_us_) return false;
+    resize_due_us_ = 0;
+    if (!follow_page_ || framed_) return false;
+    const DisplaySpec page = web_page_display();
+    if (page.width == display().width() && page.height == display().height()) return false;
+    if (!input_screen_size(page.width, page.height)) {
+      resize_due_us_ = now + resize_retry_us;
+      return false;
+    }
+    // The picture under the pointer changed: its next move only places it.
+    anchor_ = true;
+    presenter_.page_resized();
+    return true;
+  }
+
   void yield(std::uint32_t ms) {
     web_sleep(int(ms));
     last_yield_us_ = now_us();
@@ -269,15 +299,18 @@ class WebBackend final : public Backend {
           input_key(e.vk, e.down, e.ch);
           break;
         case Event::Kind::move: {
+          presenter_.lay_out_if_due();
           const Point at = presenter_.to_display(e.x, e.y);
           // The first move after the page was laid out afresh only tells
           // where the pointer is: the picture moved, not the mouse.
+          // It reaches the program as a slow movement from where the
+          // program last had it, so that it is never taken for a jump.
           if (anchor_) {
-            input_cursor_at(at.x, at.y);
+            input_cursor_found(at.x, at.y);
             anchor_ = false;
-            continue;
+          } else {
+            input_mouse_move(at.x, at.y);
           }
-          input_mouse_move(at.x, at.y);
           break;
         }
         case Event::Kind::button:
@@ -291,6 +324,7 @@ class WebBackend final : public Backend {
         case Event::Kind::resize:
           presenter_.page_resized();
           anchor_ = true;
+          resize_due_us_ = now_us() + resize_settle_us;
           continue;
       }
       input = true;
@@ -304,6 +338,9 @@ class WebBackend final : public Backend {
   std::vector<Event> delivering_;
   double start_ms_;
   std::uint64_t last_yield_us_ = 0;
+  std::uint64_t resize_due_us_ = 0;  // when the display is to follow the page; 0: not
+  bool follow_page_;                 // false: the display keeps the size it was given
+  bool framed_ = false;              // dialogs shown alone
   bool listening_ = false;
   bool anchor_ = true;  // where the pointer is, nobody knows yet
   bool active_ = true;
@@ -327,12 +364,12 @@ DisplaySpec web_page_display() {
   return spec;
 }
 
-std::unique_ptr<Backend> make_web_backend() {
-  auto backend = std::make_unique<WebBackend>();
+std::unique_ptr<Backend> make_web_backend(bool follow_page) {
+  auto backend = std::make_unique<WebBackend>(follow_page);
   backend->listen();
   return backend;
 }
 
-std::unique_ptr<Backend> make_fallback_backend() { return make_web_backend(); }
+std::unique_ptr<Backend> make_fallback_backend() { return make_web_backend(false); }
 
 }  // namespace plat

@@ -15,6 +15,8 @@ namespace plat {
 DisplaySpec web_page_display();
 
 // Registers the callbacks at once; the canvas shows with the first present.
-std::unique_ptr<Backend> make_web_backend();
+// With `follow_page` the display takes the page's new size (web_page_display)
+// when the page is resized or goes full screen.
+std::unique_ptr<Backend> make_web_backend(bool follow_page);
 
 }  // namespace plat

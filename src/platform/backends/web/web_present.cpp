@@ -119,6 +119,12 @@ void WebPresenter::lay_out() {
   fresh_ = true;
 }
 
+void WebPresenter::lay_out_if_due() {
+  if (!layout_due_) return;
+  layout_due_ = false;
+  lay_out();
+}
+
 void WebPresenter::convert(const Rect& r) {
   Display& d = display();
   const std::size_t width = std::size_t(d.width());
@@ -140,16 +146,14 @@ bool WebPresenter::pending() const { return frame_due_ || layout_due_ || display
 void WebPresenter::present_if_due(std::uint64_t now_us) {
   if (!pending() || now_us < next_present_us_) return;
   Display& d = display();
-  if (d.generation() != generation_) {
+  // A new screen, or the same one at another size.
+  if (d.generation() != generation_ || rgba_.size() != std::size_t(d.width()) * std::size_t(d.height())) {
     generation_ = d.generation();
     rgba_.assign(std::size_t(d.width()) * std::size_t(d.height()), rgba(0));
     d.mark_dirty();
     layout_due_ = true;
   }
-  if (layout_due_) {
-    layout_due_ = false;
-    lay_out();
-  }
+  lay_out_if_due();
   frame_due_ = false;
   if (!d.dirty() && !fresh_) return;
 

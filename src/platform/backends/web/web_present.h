@@ -22,6 +22,9 @@ class WebPresenter {
   void set_area(const Rect* area, const char* title);
   // The page changed size or went to full screen: lay the canvas out again.
   void page_resized() { layout_due_ = true; }
+  // Lays the canvas out now if it is due, so that a point of the page is
+  // read against the layout the visitor sees, before the next present.
+  void lay_out_if_due();
 
   // The platform asked for the display to be shown.
   void request() { frame_due_ = true; }

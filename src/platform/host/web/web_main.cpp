@@ -55,7 +55,8 @@ int main() {
            screen.c_str());
 
   plat::display().reset(spec);
-  plat::set_backend(plat::make_web_backend());
+  // A size asked for is kept; a display that fills the page follows it.
+  plat::set_backend(plat::make_web_backend(screen.empty()));
   const int code = plat::internal::run_program(cmd_line.c_str());
   web_report_exit(code);
   return code;
