@@ -14,10 +14,6 @@ namespace plat {
 
 namespace {
 
-// Past this many changed rectangles one put of their bounding box costs
-// less than a put each.
-constexpr std::size_t max_puts = 24;
-
 // The viewport in CSS pixels and the physical pixels a CSS pixel holds.
 EM_JS(void, web_page_size, (double* width, double* height, double* ratio), {
   HEAPF64[width >> 3] = window.innerWidth;
@@ -173,13 +169,11 @@ void WebPresenter::present_if_due(std::uint64_t now_us) {
     const Rect p = intersect(r, shown_);
     if (!empty(p)) web_canvas_put(rgba_.data(), w, h, dx, dy, p.left, p.top, p.right - p.left, p.bottom - p.top);
   };
-  if (fresh_ || changed_.size() > max_puts) {
-    Rect all = shown_;
-    if (!fresh_) {
-      all = changed_.front();
-      for (const Rect& r : changed_) all = unite(all, r);
-    }
-    put(all);
+  // A put for each changed rectangle, however many: the browser's cost
+  // follows the pixels put more than the puts, and a bounding box of many
+  // rectangles holds mostly pixels that did not change (bench/web_cpu.mjs).
+  if (fresh_) {
+    put(shown_);
   } else {
     for (const Rect& r : changed_) put(r);
   }
