@@ -177,11 +177,20 @@ test('after a resize the next effect fills the new size in the same run', async 
   await wait_for('the display at the new size', async () =>
     JSON.stringify(await page.$eval('canvas', (c) => [c.width, c.height])) === '[900,600]');
   await wait_for('the next effect', async () => effects() === 2);
+  assert.equal(await exit_code(page), null, 'the run goes on');
   assert.ok(lines.some((l) => / 900 x 600, /.test(l)), 'the saver reads the new size: ' + lines.filter((l) => / x /.test(l)));
   // Nudges right after: the picture moved under the pointer, the mouse did not.
   for (const [x, y] of [[201, 200], [202, 201], [204, 203]]) await page.mouse.move(x, y);
   await pause(3000);
   assert.equal(await exit_code(page), null, 'a resize and a nudge after it must not end the saver');
+  // A key asks for full screen (a hot key, so the saver goes on); a nudge
+  // after it must not end the saver either.
+  await page.keyboard.press('f');
+  await wait_for('full screen', () => page.evaluate(() => document.fullscreenElement !== null), 3000);
+  await pause(500);
+  for (const [x, y] of [[205, 203], [206, 204]]) await page.mouse.move(x, y);
+  await pause(1000);
+  assert.equal(await exit_code(page), null, 'a nudge after going full screen must not end the saver');
   const css = await page.$eval('canvas', (c) => [c.style.width, c.style.height]);
   assert.deepEqual(css, ['900px', '600px'], 'one display pixel a page pixel: sharp');
   // Lit beyond the first size: the effect is drawn for the new one.
