@@ -49,6 +49,14 @@ bool ask_fullscreen_before_mapping(SDL_Window* window, bool topmost) {
   return true;
 }
 
+// A dialog's window is as large as the dialog, no more and no less: tiling
+// window managers float a window whose least and greatest sizes agree,
+// instead of stretching it over their tiles.
+void fix_size(SDL_Window* window, const Rect& area) {
+  SDL_SetWindowMinimumSize(window, width_of(area), height_of(area));
+  SDL_SetWindowMaximumSize(window, width_of(area), height_of(area));
+}
+
 // Drivers that show nothing have no desktop to cover: their windows keep
 // the size of the monitors they were given.
 bool offscreen_driver() {
@@ -119,7 +127,10 @@ void SdlPresenter::set_area(const Rect* area, const char* title) {
     destroy();  // the monitors' windows give way to the dialog's own
   } else if (!views_.empty()) {
     SDL_SetWindowTitle(views_[0].window, area_title_.c_str());
-    if (resized) SDL_SetWindowSize(views_[0].window, width_of(area_), height_of(area_));
+    if (resized) {
+      fix_size(views_[0].window, area_);
+      SDL_SetWindowSize(views_[0].window, width_of(area_), height_of(area_));
+    }
     views_[0].source = area_;
     views_[0].fresh = true;
   }
@@ -151,6 +162,7 @@ bool SdlPresenter::ensure_windows() {
         SDL_CreateWindow(area_title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_of(area_),
                          height_of(area_), SDL_WINDOW_ALLOW_HIGHDPI);
     if (!views_[0].window) return fail("window");
+    fix_size(views_[0].window, area_);
     SDL_RaiseWindow(views_[0].window);
     plan_sources();
   }
@@ -187,7 +199,15 @@ void SdlPresenter::plan_sources() {
 }
 
 bool SdlPresenter::fail(const char* what) {
-  std::fprintf(stderr, "orvale: cannot make the %s: %s\n", what, SDL_GetError());
+  // SDL does not always say why (its Wayland driver has no surface of its
+  // own and may give no reason for it): then what was tried.
+  const char* why = SDL_GetError();
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (why && *why)
+    std::fprintf(stderr, "orvale: cannot make the %s: %s\n", what, why);
+  else
+    std::fprintf(stderr, "orvale: cannot make the %s: SDL's %s video driver gave no reason\n", what,
+                 driver ? driver : "unknown");
   broken_ = true;
   return false;
 }

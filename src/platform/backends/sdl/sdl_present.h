@@ -71,6 +71,9 @@ class SdlPresenter {
   }
   // The window a message box should belong to, if any.
   SDL_Window* owner() const;
+  // Nothing can be shown: no window or no surface could be made (the reason
+  // was said on standard error).
+  bool broken() const { return broken_; }
   // Gives back the windows and everything drawn for them.
   void destroy();
 
