@@ -8,6 +8,7 @@
 //   move X Y      the pointer to a position of the layout
 //   type TEXT     the characters of TEXT (US layout), one key press each
 //   key NAME      a key: enter, esc, space, tab, backspace, or a character
+//   reclaim       makes this the seat's keyboard again, without a key
 //   sleep MS      waits
 // The devices stay while the input is open, so the pointer can rest.
 #include <linux/input-event-codes.h>
@@ -114,6 +115,18 @@ class Keyboard {
     character(name[0]);
   }
 
+  // Makes this the seat's keyboard again without a key (another keyboard,
+  // such as wtype's, came and went). A seat left with no keyboard sends a
+  // client that gets the focus modifiers before any keymap, which SDL 2.26
+  // does not survive.
+  // The compositor takes it up on a change of modifiers, so Shift goes on
+  // and off: no key, nothing that wakes a saver.
+  void reclaim() {
+    zwp_virtual_keyboard_v1_modifiers(keyboard_, shift_mask_, 0, 0, 0);
+    wl_display_roundtrip(display_);
+    zwp_virtual_keyboard_v1_modifiers(keyboard_, 0, 0, 0, 0);
+  }
+
  private:
   void press(const Stroke& s) {
     if (s.shift) {
@@ -179,6 +192,8 @@ int main(int argc, char** argv) {
       std::string name;
       in >> name;
       keyboard.named(name);
+    } else if (command == "reclaim") {
+      keyboard.reclaim();
     } else if (command == "sleep") {
       int ms = 0;
       in >> ms;

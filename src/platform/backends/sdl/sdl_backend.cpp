@@ -400,6 +400,9 @@ class SdlBackend final : public Backend {
         break;
       case SDL_WINDOWEVENT_SIZE_CHANGED:
         presenter_.resized(event.windowID);
+        // The window, not the pointer, moved: a Wayland client sees only
+        // the pointer's place in the window, which changed with it.
+        if (wayland_) anchor_ = true;
         break;
       case SDL_WINDOWEVENT_SHOWN:
         // A Wayland window's first picture may come before the compositor

@@ -57,6 +57,20 @@ void fix_size(SDL_Window* window, const Rect& area) {
   SDL_SetWindowMaximumSize(window, width_of(area), height_of(area));
 }
 
+bool wayland_driver() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver && std::strcmp(driver, "wayland") == 0;
+}
+
+// A new window comes up on top with the keyboard where the window manager
+// lets it. On Wayland SDL asks the compositor by a token that it uses when
+// the compositor's answer comes; a window gone by then (one that could not
+// be drawn in) makes sway 1.7 crash, and the session with it. A Wayland
+// compositor gives a new window the keyboard anyway.
+void raise(SDL_Window* window) {
+  if (!wayland_driver()) SDL_RaiseWindow(window);
+}
+
 // Drivers that show nothing have no desktop to cover: their windows keep
 // the size of the monitors they were given.
 bool offscreen_driver() {
@@ -142,6 +156,9 @@ SDL_Window* SdlPresenter::owner() const { return !foreign_ && !views_.empty() ? 
 SDL_Window* SdlPresenter::make_window(const Rect& monitor) {
   Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
   if (topmost_) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+  // A Wayland window is fullscreen from its first configure on: one asked
+  // for afterwards is first laid out as a tile, then drawn again.
+  if (wayland_driver()) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   SDL_Window* window =
       SDL_CreateWindow(window_title, monitor.left, monitor.top, width_of(monitor), height_of(monitor), flags);
   if (!window) return nullptr;
@@ -163,7 +180,7 @@ bool SdlPresenter::ensure_windows() {
                          height_of(area_), SDL_WINDOW_ALLOW_HIGHDPI);
     if (!views_[0].window) return fail("window");
     fix_size(views_[0].window, area_);
-    SDL_RaiseWindow(views_[0].window);
+    raise(views_[0].window);
     plan_sources();
   }
   if (views_.empty()) {
@@ -176,7 +193,7 @@ bool SdlPresenter::ensure_windows() {
       views_[i].window = make_window(monitors_[i]);
       if (!views_[i].window) return fail("window");
     }
-    SDL_RaiseWindow(views_[0].window);
+    raise(views_[0].window);
   }
   if (generation_ != display().generation()) plan_sources();
   return true;
