@@ -60,12 +60,13 @@ as_user_exec() {
 
 # Starts sway with one headless output of each size given ("WxH", side by
 # side from the left; one of 640x480 when none is), on a white background,
-# without Xwayland, and waits until it answers.
+# without Xwayland and with the lines of $sway_config, and waits until it
+# answers.
 outputs=()
 start_sway() {
   outputs=("${@:-640x480}")
   local config=$work/home/sway.config x=0 n=1 size
-  echo "xwayland disable" >"$config"
+  { echo "xwayland disable"; echo "${sway_config:-}"; } >"$config"
   for size in "${outputs[@]}"; do
     echo "output HEADLESS-$n resolution $size position $x 0 bg #ffffff solid_color" >>"$config"
     x=$((x + ${size%x*}))
@@ -162,8 +163,9 @@ wait_windows() {
 
 # Takes a screenshot of output $1 (1 unless given) to $2 (PNG, kept for a
 # look when KEEP_SHOTS names a directory) and prints "WHITE BLACK OTHER
-# COLOURS": how many pixels are the background's white, black, or any other
-# colour, and how many colours those others have.
+# COLOURS FACE": how many pixels are the background's white, black, or any
+# other colour, how many colours those others have, and how many of them are
+# the grey of the dialogs' face.
 shot_colours() {
   local n=${1:-1} name=${2:-shot}
   as_user grim -o "HEADLESS-$n" -t ppm - >"$work/$name.ppm" 2>"$work/grim.log" ||
@@ -182,7 +184,7 @@ while len(fields) < 4:
     while not data[end:end + 1].isspace(): end += 1
     fields.append(data[at:end]); at = end
 pixels = data[at + 1:]
-white = black = other = 0
+white = black = other = face = 0
 seen = set()
 for i in range(0, len(pixels) - 2, 3):
     c = pixels[i:i + 3]
@@ -191,7 +193,8 @@ for i in range(0, len(pixels) - 2, 3):
     else:
         other += 1
         seen.add(c)
-print(white, black, other, len(seen))
+        if c == b'\xc0\xc0\xc0': face += 1
+print(white, black, other, len(seen), face)
 PY
 }
 
@@ -201,7 +204,7 @@ PY
 wait_picture() {
   local white black other colours
   for _ in $(seq 50); do
-    read -r white black other colours < <(shot_colours "${1:-1}" "picture${1:-1}")
+    read -r white black other colours _ < <(shot_colours "${1:-1}" "picture${1:-1}")
     [ $((white * 100)) -lt $((white + black + other)) ] && [ "$other" -gt 1000 ] && [ "$colours" -ge 2 ] &&
       return 0
     kill -0 "$app_pid" 2>/dev/null || fail "the program ended: $(cat "$work/err.log")"
