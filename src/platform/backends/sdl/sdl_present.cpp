@@ -290,6 +290,17 @@ void SdlPresenter::lay_out(View& v) {
 }
 
 SDL_Surface* SdlPresenter::surface_of(View& v) {
+  // On Wayland, SDL's window surface is a texture that every update
+  // uploads and draws whole through OpenGL; our own buffers take only what
+  // changed. SDL_FRAMEBUFFER_ACCELERATION set in the environment asks for
+  // SDL's.
+  if (wayland_driver()) {
+    if (!v.shm_tried) {
+      v.shm_tried = true;
+      if (!SDL_getenv("SDL_FRAMEBUFFER_ACCELERATION")) v.wl = WaylandShm::make(v.window);
+    }
+    return v.wl ? v.wl->surface() : SDL_GetWindowSurface(v.window);
+  }
   // Our own image is tried before SDL is ever asked for its surface, which
   // would be a second image of the window's size.
   int w = 0;
@@ -309,6 +320,7 @@ SDL_Surface* SdlPresenter::surface_of(View& v) {
 }
 
 bool SdlPresenter::put(View& v, const SDL_Rect* rects, int count, std::uint64_t now_us) {
+  if (v.wl) return v.wl->present(rects, count);
   if (v.shm) {
     v.shm->put(rects, count, now_us);
     return true;
@@ -416,7 +428,7 @@ void SdlPresenter::exposed(Uint32 window_id) {
     if (SDL_GetWindowID(v.window) != window_id || v.fresh || !v.surface) continue;
     // Our own image goes again at the next refresh: a put of it may still
     // be in flight now.
-    if (v.shm)
+    if (v.shm || v.wl)
       v.exposed = true;
     else
       SDL_UpdateWindowSurface(v.window);
@@ -476,6 +488,7 @@ void SdlPresenter::destroy() {
   // A foreign window stays: SDL destroys only the windows it made.
   for (View& v : views_) {
     v.shm.reset();  // before its window
+    v.wl.reset();
     if (v.window) SDL_DestroyWindow(v.window);
   }
   views_.clear();
