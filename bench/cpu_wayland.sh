@@ -3,7 +3,9 @@
 # whole-process CPU (the saver and the headless sway with its pixman
 # renderer, against the saver and Xvfb) and the time from start to the
 # first picture, at the same size, a few runs each. The seed is fixed (SEED,
-# default 5) so that the runs draw the same effects.
+# default 5) so that the runs draw the same effects. SDL_SURFACE=1 has the
+# saver present through SDL's own window surface (OpenGL) instead of its
+# shared-memory buffers, for the comparison.
 #   bench/cpu_wayland.sh [BUILD_DIR] [SECONDS] [WIDTHxHEIGHT] [RUNS]
 set -u
 build=${1:-build}
@@ -44,7 +46,7 @@ wayland_side() (
     # white background.
     local t0 ms
     t0=$(date +%s%N)
-    start_app "$orvale" /s "-r$seed"
+    start_app ${SDL_SURFACE:+SDL_FRAMEBUFFER_ACCELERATION=1} "$orvale" /s "-r$seed"
     while :; do
       as_user grim -g "$cx,$cy 1x1" -t ppm - 2>/dev/null | tail -c 3 | od -An -tx1 | grep -q 'ff ff ff' || break
       kill -0 "$app_pid" 2>/dev/null || fail "the saver ended: $(cat "$work/err.log")"
@@ -55,7 +57,7 @@ wayland_side() (
     kill -TERM "$app_pid"
     wait_exit 5
   done
-  echo "sway (headless, pixman) $size: first picture$all_ms ms; CPU (saver + sway)$all_cpu %"
+  echo "sway (headless, pixman${SDL_SURFACE:+, through SDL_FRAMEBUFFER_ACCELERATION=1}) $size: first picture$all_ms ms; CPU (saver + sway)$all_cpu %"
 )
 
 x11_side() (
