@@ -14,17 +14,17 @@ input move 320 240
 saver_pid() {
   local pid
   for _ in $(seq $(($1 * 10))); do
-    pid=$(pgrep -f -x "$orvale /s" | head -n1)
-    [ -n "$pid" ] && [ "$(pgrep -c -f -x "$orvale /s")" = 1 ] && echo "$pid" && return 0
+    pid=$(pgrep -f -x "$orvale /s -r5" | head -n1)
+    [ -n "$pid" ] && [ "$(pgrep -c -f -x "$orvale /s -r5")" = 1 ] && echo "$pid" && return 0
     sleep 0.1
   done
   return 1
 }
 
-start_app swayidle -w timeout 2 "$orvale /s"
+start_app swayidle -w timeout 2 "$orvale /s -r5"
 idle_pid=$app_pid
 sleep 1
-[ -z "$(pgrep -f -x "$orvale /s")" ] || fail "the saver started before the session was idle"
+[ -z "$(pgrep -f -x "$orvale /s -r5")" ] || fail "the saver started before the session was idle"
 first=$(saver_pid 5) || fail "no saver 5 s after the session went idle; swayidle: $(cat "$work/err.log")"
 wait_windows
 wait_picture

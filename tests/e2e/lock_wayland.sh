@@ -21,7 +21,7 @@ rm -f "$work/home/bound"
 # "pw", scrambled as the settings store it.
 printf '[Screen Saver.Orvale]\npassword=3f 05 e7\n' >"$work/config/control.ini"
 [ ${#user_spec[@]} -gt 0 ] && chown nobody "$work/config/control.ini"
-start_app "$orvale" /s
+start_app "$orvale" /s -r5
 wait_windows 2
 while read -r w h _ _ _ full _; do
   [ "$w $h $full" = "640 480 yes" ] || fail "a window of the saver is ${w}x${h}, fullscreen: $full: $(windows)"

@@ -11,7 +11,7 @@ start_sway
 start_input
 input move 320 240
 
-start_app "$orvale" /s
+start_app "$orvale" /s -r5
 wait_windows
 read -r w h _ _ _ full _ < <(windows)
 [ "$w $h $full" = "640 480 yes" ] || fail "the saver's window is ${w}x${h}, fullscreen: $full"
@@ -47,7 +47,7 @@ kill -TERM "$app_pid"
 wait_exit 3
 
 # With X named too, the Wayland driver asked for by name.
-start_app DISPLAY=:99 SDL_VIDEODRIVER=wayland "$orvale" /s
+start_app DISPLAY=:99 SDL_VIDEODRIVER=wayland "$orvale" /s -r5
 wait_windows
 sleep 0.5
 wait_picture

@@ -11,7 +11,7 @@ start_input
 input move 320 240
 
 for layout in each span primary; do
-  start_app ORVALE_DISPLAYS=$layout "$orvale" /s
+  start_app ORVALE_DISPLAYS=$layout "$orvale" /s -r5
   wait_windows 2
   sleep 2
   wait_picture 1

@@ -198,6 +198,9 @@ print(white, black, other, len(seen), face)
 PY
 }
 
+# The tests that look at the picture give the saver a fixed seed (-r5), so
+# that what it draws first is the same on every run.
+#
 # Waits up to 10 s until output $1 (1 unless given) shows the picture: no
 # background left (the picture's own lines may be white: less than 1 % of
 # it), and lines of at least two colours.
