@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Who may include what: the saver sees only the platform's interface headers,
-# SDL and X11 stay in the SDL backend (and the font drawn with SDL2_ttf),
+# SDL, X11 and Wayland stay in the SDL backend (and the font drawn with SDL2_ttf),
 # emscripten in the web folders, and a folder's *_internal.h in that folder.
 # With a directory argument, checks that tree instead of this checkout's.
 set -u
@@ -30,10 +30,10 @@ while IFS=$'\t' read -r file header; do
       ;;
   esac
   case $header in
-    SDL*|SDL2/*|X11/*)
+    SDL*|SDL2/*|X11/*|wayland-*)
       case $file in
         platform/backends/sdl/*|platform/linux/font_ttf.cpp) ;;
-        *) broken "$file" "$header" "SDL and X11 belong to the SDL backend" ;;
+        *) broken "$file" "$header" "SDL, X11 and Wayland belong to the SDL backend" ;;
       esac
       ;;
     emscripten*|emscripten/*)

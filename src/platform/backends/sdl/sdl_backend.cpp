@@ -57,12 +57,6 @@ class SdlBackend final : public Backend {
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-    // One upload of a whole frame 18 times a second is all the presenting
-    // there is; the software renderer does it with a shared-memory image,
-    // while OpenGL without a GPU (llvmpipe) costs half a core for it. The
-    // environment can still ask for another driver.
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     // Left to itself, SDL tries Wayland after X, and the Wayland library
     // complains on standard error when XDG_RUNTIME_DIR is not set. Without a
@@ -82,7 +76,15 @@ class SdlBackend final : public Backend {
       return false;
     }
     x11_ = driver && std::strcmp(driver, "x11") == 0;
+    wayland_ = driver && std::strcmp(driver, "wayland") == 0;
     if (x11_) {
+      // One upload of a whole frame 18 times a second is all the presenting
+      // there is; the software renderer does it with a shared-memory image,
+      // while OpenGL without a GPU (llvmpipe) costs half a core for it. The
+      // environment can still ask for another driver. Wayland has no
+      // surface of SDL's own: there SDL's window surface is a texture.
+      SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
       x11_install_handlers();
       x11_set_end_requested(watcher_.request_flag());
     }
@@ -186,6 +188,7 @@ class SdlBackend final : public Backend {
 
   void set_lock_mode(bool on) override {
     if (x11_ && !foreign_) hold_.set_hold(on);
+    lock_mode_ = on && !foreign_;
   }
 
   int message_box(const char* caption, const char* text, unsigned flags) override {
@@ -229,6 +232,12 @@ class SdlBackend final : public Backend {
 
   void report_pointer() override {
     if (foreign_) return;
+    // A Wayland client learns where the pointer is only when it enters one
+    // of its windows: the first motion then places it.
+    if (wayland_) {
+      anchor_ = true;
+      return;
+    }
     int x = 0;
     int y = 0;
     SDL_GetGlobalMouseState(&x, &y);
@@ -259,6 +268,8 @@ class SdlBackend final : public Backend {
     if (blank_) return;
     if (!x11_) {
       presenter_.present_if_due(now);
+      if (presenter_.broken()) end_unseen();
+      if (wayland_) grab_keyboard();
       return;
     }
     if (hold_.lost()) {
@@ -267,12 +278,30 @@ class SdlBackend final : public Backend {
       presenter_.request();
     }
     presenter_.present_if_due(now);
+    if (presenter_.broken()) end_unseen();
     if (!foreign_) {
       windows_.clear();
       for (std::size_t i = 0; SDL_Window* window = presenter_.window_of(i); ++i) windows_.push_back(window);
       if (windows_ != hold_.windows()) hold_.watch(windows_, false);
     }
     hold_.check(now);
+  }
+
+  // No window or surface could be made (the presenter said why): a saver
+  // that went on would run where nobody sees it and no key reaches it.
+  [[noreturn]] void end_unseen() {
+    shutdown();
+    std::fflush(nullptr);
+    std::_Exit(1);
+  }
+
+  // Wayland has no grabs: a held screen asks the compositor, through SDL's
+  // keyboard grab, to leave its own key bindings to the saver's windows.
+  void grab_keyboard() {
+    for (std::size_t i = 0; SDL_Window* window = presenter_.window_of(i); ++i) {
+      const bool grabbed = SDL_GetWindowKeyboardGrab(window) == SDL_TRUE;
+      if (grabbed != lock_mode_) SDL_SetWindowKeyboardGrab(window, lock_mode_ ? SDL_TRUE : SDL_FALSE);
+    }
   }
 
   void end_if_asked() {
@@ -331,6 +360,11 @@ class SdlBackend final : public Backend {
         break;
       case SDL_MOUSEMOTION: {
         Point at = presenter_.to_display(event.motion.windowID, event.motion.x, event.motion.y);
+        if (anchor_) {
+          anchor_ = false;
+          input_cursor_at(at.x, at.y);
+          break;
+        }
         feed([&] { input_mouse_move(at.x, at.y); });
         break;
       }
@@ -366,6 +400,19 @@ class SdlBackend final : public Backend {
         break;
       case SDL_WINDOWEVENT_SIZE_CHANGED:
         presenter_.resized(event.windowID);
+        // The window, not the pointer, moved: a Wayland client sees only
+        // the pointer's place in the window, which changed with it.
+        if (wayland_) anchor_ = true;
+        break;
+      case SDL_WINDOWEVENT_SHOWN:
+        // A Wayland window's first picture may come before the compositor
+        // has shown it; X11 says so with an expose instead.
+        if (!x11_) presenter_.resized(event.windowID);
+        break;
+      case SDL_WINDOWEVENT_ENTER:
+        // Where the pointer was while outside our windows is unknown on
+        // Wayland, so the distance to its first position inside is no jump.
+        if (wayland_) anchor_ = true;
         break;
       case SDL_WINDOWEVENT_FOCUS_GAINED:
         focus_lost_ = false;
@@ -440,6 +487,9 @@ class SdlBackend final : public Backend {
   }
   SDL_Window* wake_window_ = nullptr;
   bool x11_ = false;
+  bool wayland_ = false;
+  bool anchor_ = false;  // the next motion only says where the pointer is
+  bool lock_mode_ = false;
   X11ScreenHold hold_;
   std::vector<SDL_Window*> windows_;  // kept to spare an allocation a look
   bool fed_input_ = false;

@@ -49,6 +49,28 @@ bool ask_fullscreen_before_mapping(SDL_Window* window, bool topmost) {
   return true;
 }
 
+// A dialog's window is as large as the dialog, no more and no less: tiling
+// window managers float a window whose least and greatest sizes agree,
+// instead of stretching it over their tiles.
+void fix_size(SDL_Window* window, const Rect& area) {
+  SDL_SetWindowMinimumSize(window, width_of(area), height_of(area));
+  SDL_SetWindowMaximumSize(window, width_of(area), height_of(area));
+}
+
+bool wayland_driver() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver && std::strcmp(driver, "wayland") == 0;
+}
+
+// A new window comes up on top with the keyboard where the window manager
+// lets it. On Wayland SDL asks the compositor by a token that it uses when
+// the compositor's answer comes; a window gone by then (one that could not
+// be drawn in) makes sway 1.7 crash, and the session with it. A Wayland
+// compositor gives a new window the keyboard anyway.
+void raise(SDL_Window* window) {
+  if (!wayland_driver()) SDL_RaiseWindow(window);
+}
+
 // Drivers that show nothing have no desktop to cover: their windows keep
 // the size of the monitors they were given.
 bool offscreen_driver() {
@@ -119,7 +141,10 @@ void SdlPresenter::set_area(const Rect* area, const char* title) {
     destroy();  // the monitors' windows give way to the dialog's own
   } else if (!views_.empty()) {
     SDL_SetWindowTitle(views_[0].window, area_title_.c_str());
-    if (resized) SDL_SetWindowSize(views_[0].window, width_of(area_), height_of(area_));
+    if (resized) {
+      fix_size(views_[0].window, area_);
+      SDL_SetWindowSize(views_[0].window, width_of(area_), height_of(area_));
+    }
     views_[0].source = area_;
     views_[0].fresh = true;
   }
@@ -131,6 +156,9 @@ SDL_Window* SdlPresenter::owner() const { return !foreign_ && !views_.empty() ? 
 SDL_Window* SdlPresenter::make_window(const Rect& monitor) {
   Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
   if (topmost_) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+  // A Wayland window is fullscreen from its first configure on: one asked
+  // for afterwards is first laid out as a tile, then drawn again.
+  if (wayland_driver()) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   SDL_Window* window =
       SDL_CreateWindow(window_title, monitor.left, monitor.top, width_of(monitor), height_of(monitor), flags);
   if (!window) return nullptr;
@@ -151,7 +179,8 @@ bool SdlPresenter::ensure_windows() {
         SDL_CreateWindow(area_title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_of(area_),
                          height_of(area_), SDL_WINDOW_ALLOW_HIGHDPI);
     if (!views_[0].window) return fail("window");
-    SDL_RaiseWindow(views_[0].window);
+    fix_size(views_[0].window, area_);
+    raise(views_[0].window);
     plan_sources();
   }
   if (views_.empty()) {
@@ -164,7 +193,7 @@ bool SdlPresenter::ensure_windows() {
       views_[i].window = make_window(monitors_[i]);
       if (!views_[i].window) return fail("window");
     }
-    SDL_RaiseWindow(views_[0].window);
+    raise(views_[0].window);
   }
   if (generation_ != display().generation()) plan_sources();
   return true;
@@ -187,7 +216,15 @@ void SdlPresenter::plan_sources() {
 }
 
 bool SdlPresenter::fail(const char* what) {
-  std::fprintf(stderr, "orvale: cannot make the %s: %s\n", what, SDL_GetError());
+  // SDL does not always say why (its Wayland driver has no surface of its
+  // own and may give no reason for it): then what was tried.
+  const char* why = SDL_GetError();
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (why && *why)
+    std::fprintf(stderr, "orvale: cannot make the %s: %s\n", what, why);
+  else
+    std::fprintf(stderr, "orvale: cannot make the %s: SDL's %s video driver gave no reason\n", what,
+                 driver ? driver : "unknown");
   broken_ = true;
   return false;
 }
@@ -253,6 +290,17 @@ void SdlPresenter::lay_out(View& v) {
 }
 
 SDL_Surface* SdlPresenter::surface_of(View& v) {
+  // On Wayland, SDL's window surface is a texture that every update
+  // uploads and draws whole through OpenGL; our own buffers take only what
+  // changed. SDL_FRAMEBUFFER_ACCELERATION set in the environment asks for
+  // SDL's.
+  if (wayland_driver()) {
+    if (!v.shm_tried) {
+      v.shm_tried = true;
+      if (!SDL_getenv("SDL_FRAMEBUFFER_ACCELERATION")) v.wl = WaylandShm::make(v.window);
+    }
+    return v.wl ? v.wl->surface() : SDL_GetWindowSurface(v.window);
+  }
   // Our own image is tried before SDL is ever asked for its surface, which
   // would be a second image of the window's size.
   int w = 0;
@@ -272,6 +320,7 @@ SDL_Surface* SdlPresenter::surface_of(View& v) {
 }
 
 bool SdlPresenter::put(View& v, const SDL_Rect* rects, int count, std::uint64_t now_us) {
+  if (v.wl) return v.wl->present(rects, count);
   if (v.shm) {
     v.shm->put(rects, count, now_us);
     return true;
@@ -379,7 +428,7 @@ void SdlPresenter::exposed(Uint32 window_id) {
     if (SDL_GetWindowID(v.window) != window_id || v.fresh || !v.surface) continue;
     // Our own image goes again at the next refresh: a put of it may still
     // be in flight now.
-    if (v.shm)
+    if (v.shm || v.wl)
       v.exposed = true;
     else
       SDL_UpdateWindowSurface(v.window);
@@ -439,6 +488,7 @@ void SdlPresenter::destroy() {
   // A foreign window stays: SDL destroys only the windows it made.
   for (View& v : views_) {
     v.shm.reset();  // before its window
+    v.wl.reset();
     if (v.window) SDL_DestroyWindow(v.window);
   }
   views_.clear();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/backends/sdl/sdl_fps.h"
+#include "platform/backends/sdl/wayland_shm.h"
 #include "platform/backends/sdl/x11_shm_image.h"
 #include "platform/display/monitor_layout.h"
 #include "platform/types.h"
@@ -71,6 +72,9 @@ class SdlPresenter {
   }
   // The window a message box should belong to, if any.
   SDL_Window* owner() const;
+  // Nothing can be shown: no window or no surface could be made (the reason
+  // was said on standard error).
+  bool broken() const { return broken_; }
   // Gives back the windows and everything drawn for them.
   void destroy();
 
@@ -88,6 +92,8 @@ class SdlPresenter {
     // Our own image of the window on X11, tried once; SDL's window surface
     // where it cannot be had.
     std::unique_ptr<X11ShmImage> shm;
+    // On Wayland, buffers of our own on SDL's wl_surface, likewise.
+    std::unique_ptr<WaylandShm> wl;
     bool shm_tried = false;
     // For a scaled picture, the source column and row of each one shown.
     std::vector<int> columns;

@@ -1,0 +1,186 @@
+// Shared-memory buffers on the wl_surface of an SDL window: the frame is
+// drawn in memory of our own and copied, where it changed, into a buffer the
+// compositor is not reading, which is then attached with its damage.
+#include "platform/backends/sdl/wayland_shm.h"
+
+#include <SDL2/SDL_syswm.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <wayland-client.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace plat {
+
+namespace {
+
+// More than this many parts waiting for a buffer: the whole frame is copied.
+constexpr std::size_t max_parts = 64;
+// Buffers the compositor may hold at once before a frame waits for one.
+constexpr std::size_t max_buffers = 3;
+
+void on_global(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t) {
+  if (std::strcmp(interface, wl_shm_interface.name) == 0 && !*static_cast<wl_shm**>(data))
+    *static_cast<wl_shm**>(data) = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+}
+void on_global_remove(void*, wl_registry*, std::uint32_t) {}
+const wl_registry_listener registry_listener = {on_global, on_global_remove};
+
+}  // namespace
+
+struct WaylandShm::Buffer {
+  wl_buffer* buffer = nullptr;
+  void* pixels = nullptr;
+  std::size_t size = 0;
+  bool busy = false;  // the compositor reads it
+  // What it lacks of the frame; `whole` when that is everything.
+  std::vector<SDL_Rect> missing;
+  bool whole = true;
+
+  ~Buffer() {
+    if (buffer) wl_buffer_destroy(buffer);
+    if (pixels) munmap(pixels, size);
+  }
+  static void released(void* data, wl_buffer*) { static_cast<Buffer*>(data)->busy = false; }
+};
+
+namespace {
+const wl_buffer_listener buffer_listener = {WaylandShm::Buffer::released};
+}  // namespace
+
+std::unique_ptr<WaylandShm> WaylandShm::make(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND || !info.info.wl.surface)
+    return nullptr;
+  std::unique_ptr<WaylandShm> shm(new WaylandShm);
+  shm->display_ = info.info.wl.display;
+  shm->wl_surface_ = info.info.wl.surface;
+  shm->window_ = window;
+  // The globals through a queue of our own, so that SDL's events wait for
+  // SDL; the buffers' releases come on the queue SDL dispatches anyway.
+  shm->queue_ = wl_display_create_queue(shm->display_);
+  if (!shm->queue_) return nullptr;
+  wl_display* wrapped = static_cast<wl_display*>(wl_proxy_create_wrapper(shm->display_));
+  if (!wrapped) return nullptr;
+  wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapped), shm->queue_);
+  wl_registry* registry = wl_display_get_registry(wrapped);
+  wl_proxy_wrapper_destroy(wrapped);
+  wl_registry_add_listener(registry, &registry_listener, &shm->shm_);
+  wl_display_roundtrip_queue(shm->display_, shm->queue_);
+  wl_registry_destroy(registry);
+  if (!shm->shm_) return nullptr;
+  wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(shm->shm_), nullptr);
+  shm->damage_buffer_ =
+      wl_proxy_get_version(reinterpret_cast<wl_proxy*>(shm->wl_surface_)) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION;
+  return shm;
+}
+
+WaylandShm::~WaylandShm() {
+  drop_buffers();
+  if (shm_) wl_shm_destroy(shm_);
+  if (queue_) wl_event_queue_destroy(queue_);
+}
+
+void WaylandShm::drop_buffers() {
+  buffers_.clear();
+  if (frame_) SDL_FreeSurface(frame_);
+  frame_ = nullptr;
+}
+
+SDL_Surface* WaylandShm::surface() {
+  int w = 0;
+  int h = 0;
+  SDL_GetWindowSizeInPixels(window_, &w, &h);
+  if (w <= 0 || h <= 0) return nullptr;
+  if (frame_ && frame_->w == w && frame_->h == h) return frame_;
+  drop_buffers();
+  frame_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888);
+  return frame_;
+}
+
+WaylandShm::Buffer* WaylandShm::free_buffer() {
+  for (auto& b : buffers_)
+    if (!b->busy) return b.get();
+  if (buffers_.size() >= max_buffers) return nullptr;
+  const int stride = frame_->w * 4;
+  auto b = std::make_unique<Buffer>();
+  b->size = std::size_t(stride) * std::size_t(frame_->h);
+  const int fd = memfd_create("orvale-frame", MFD_CLOEXEC);
+  if (fd < 0) return nullptr;
+  if (ftruncate(fd, off_t(b->size)) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  b->pixels = mmap(nullptr, b->size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (b->pixels == MAP_FAILED) {
+    b->pixels = nullptr;
+    close(fd);
+    return nullptr;
+  }
+  wl_shm_pool* pool = wl_shm_create_pool(shm_, fd, int(b->size));
+  b->buffer = wl_shm_pool_create_buffer(pool, 0, frame_->w, frame_->h, stride, WL_SHM_FORMAT_XRGB8888);
+  wl_shm_pool_destroy(pool);
+  close(fd);
+  wl_buffer_add_listener(b->buffer, &buffer_listener, b.get());
+  buffers_.push_back(std::move(b));
+  return buffers_.back().get();
+}
+
+bool WaylandShm::present(const SDL_Rect* rects, int count) {
+  if (!frame_) return true;
+  const SDL_Rect all{0, 0, frame_->w, frame_->h};
+  if (count <= 0) {
+    rects = &all;
+    count = 1;
+  }
+  // Every buffer lacks what changed; the one shown now gets it.
+  for (auto& b : buffers_) {
+    if (b->whole) continue;
+    b->missing.insert(b->missing.end(), rects, rects + count);
+    if (b->missing.size() > max_parts) b->whole = true;
+  }
+  // Releases arrive on SDL's queue; read what is there without waiting.
+  wl_display_dispatch_pending(display_);
+  Buffer* b = free_buffer();
+  if (!b) {
+    // All held by the compositor: shown with the next frame instead.
+    pending_.insert(pending_.end(), rects, rects + count);
+    return wl_display_flush(display_) >= 0 || errno == EAGAIN;
+  }
+  const int pitch = frame_->pitch;
+  auto copy = [&](const SDL_Rect& r) {
+    const SDL_Rect c{std::max(r.x, 0), std::max(r.y, 0), 0, 0};
+    const int right = std::min(r.x + r.w, frame_->w);
+    const int bottom = std::min(r.y + r.h, frame_->h);
+    if (right <= c.x || bottom <= c.y) return;
+    for (int y = c.y; y < bottom; ++y)
+      std::memcpy(static_cast<std::uint8_t*>(b->pixels) + std::size_t(y) * std::size_t(frame_->w) * 4 + std::size_t(c.x) * 4,
+                  static_cast<const std::uint8_t*>(frame_->pixels) + std::size_t(y) * std::size_t(pitch) + std::size_t(c.x) * 4,
+                  std::size_t(right - c.x) * 4);
+  };
+  if (b->whole) {
+    copy(all);
+  } else {
+    for (const SDL_Rect& r : b->missing) copy(r);
+  }
+  b->missing.clear();
+  b->whole = false;
+  b->busy = true;
+  wl_surface_attach(wl_surface_, b->buffer, 0, 0);
+  auto damage = [&](const SDL_Rect& r) {
+    if (damage_buffer_)
+      wl_surface_damage_buffer(wl_surface_, r.x, r.y, r.w, r.h);
+    else
+      wl_surface_damage(wl_surface_, r.x, r.y, r.w, r.h);
+  };
+  for (const SDL_Rect& r : pending_) damage(r);
+  pending_.clear();
+  for (int i = 0; i < count; ++i) damage(rects[i]);
+  wl_surface_commit(wl_surface_);
+  return wl_display_flush(display_) >= 0 || errno == EAGAIN;
+}
+
+}  // namespace plat
