@@ -1,5 +1,5 @@
 // Recording to an animated GIF with giflib: one image a tick holding only
-// the pixels that changed, the palette as a local colour table in the frames
+// the pixels whose colour changed (the others in it transparent), the palette as a local colour table in the frames
 // whose colours differ from the first frame's, looping for ever.
 #include <gif_lib.h>
 
@@ -84,43 +84,51 @@ class GifWriter final : public FrameWriter {
   bool add_frame(const Display& d, const Rect& changed, std::string* error) override {
     const Rect screen{0, 0, width_, height_};
     Table table = table_of(d);
-    // New colours recolour every pixel already shown.
+    // New colours may recolour any pixel already shown.
     const bool recoloured = frames_ == 0 || !same(table, last_);
-    Rect area = recoloured ? screen : intersect(changed, screen);
+    const Rect area = recoloured ? screen : intersect(changed, screen);
     if (!empty(area)) take(d, area);
-    if (!recoloured && !empty(area)) area = differences(area);
-    const bool local = !same(table, global_);
-    last_ = table;
+    Rect part = frames_ == 0 ? screen : empty(area) ? area : to_paint(table, area);
 
     GraphicsControlBlock gcb{};
     gcb.DisposalMode = DISPOSE_DO_NOT;
     gcb.UserInputFlag = false;
     gcb.DelayTime = delay_cs(frames_);
     gcb.TransparentColor = NO_TRANSPARENT_COLOR;
-    if (empty(area)) {
+    if (empty(part)) {
       // A tick with nothing new: one pixel left as it is, so that every
       // tick keeps a frame of its own.
-      area = Rect{0, 0, 1, 1};
-      gcb.TransparentColor = shown_[0];
+      part = Rect{0, 0, 1, 1};
+      gcb.TransparentColor = 0;
+    } else if (frames_ > 0) {
+      gcb.TransparentColor = free_index_;
     }
     GifByteType ext[4];
     std::size_t n = EGifGCBToExtension(&gcb, ext);
-    ColorMapObject* map = local ? GifMakeMapObject(256, table.data()) : nullptr;
+    ColorMapObject* map = same(table, global_) ? nullptr : GifMakeMapObject(256, table.data());
     bool ok = EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, int(n), ext) == GIF_OK &&
-              EGifPutImageDesc(gif_, area.left, area.top, width_of(area), height_of(area), false, map) == GIF_OK;
+              EGifPutImageDesc(gif_, part.left, part.top, width_of(part), height_of(part), false, map) == GIF_OK;
     GifFreeMapObject(map);
-    row_.resize(std::size_t(width_of(area)));
-    for (int y = area.top; ok && y < area.bottom; ++y) {
-      const std::uint8_t* src = &now_[std::size_t(y) * std::size_t(width_) + std::size_t(area.left)];
-      std::copy(src, src + row_.size(), row_.begin());
+    row_.resize(std::size_t(width_of(part)));
+    for (int y = part.top; ok && y < part.bottom; ++y) {
+      std::size_t at = std::size_t(y) * std::size_t(width_) + std::size_t(part.left);
+      for (std::size_t x = 0; x < row_.size(); ++x) {
+        std::uint8_t v = now_[at + x];
+        // The pixels that look as they did stay transparent: long runs of
+        // one index pack best.
+        row_[x] = gcb.TransparentColor == NO_TRANSPARENT_COLOR || colour(table, v) != canvas(at + x)
+                      ? v
+                      : GifPixelType(gcb.TransparentColor);
+      }
       ok = EGifPutLine(gif_, row_.data(), int(row_.size())) == GIF_OK;
     }
     if (!ok) return fail_gif(error);
-    if (gcb.TransparentColor == NO_TRANSPARENT_COLOR)
-      for (int y = area.top; y < area.bottom; ++y) {
-        std::size_t at = std::size_t(y) * std::size_t(width_) + std::size_t(area.left);
-        std::copy(&now_[at], &now_[at] + width_of(area), &shown_[at]);
-      }
+    // Every pixel of `area` now shows now_'s index in this frame's colours.
+    for (int y = area.top; y < area.bottom; ++y) {
+      std::size_t at = std::size_t(y) * std::size_t(width_) + std::size_t(area.left);
+      std::copy(&now_[at], &now_[at] + width_of(area), &shown_[at]);
+    }
+    last_ = table;
     ++frames_;
     return true;
   }
@@ -172,24 +180,34 @@ class GifWriter final : public FrameWriter {
     }
   }
 
-  // The smallest part of `area` holding every pixel that differs from the
-  // frames shown so far; empty when none does.
-  Rect differences(const Rect& area) const {
+  static std::uint32_t colour(const Table& t, std::uint8_t i) {
+    const GifColorType& c = t[i];
+    return std::uint32_t(c.Red) << 16 | std::uint32_t(c.Green) << 8 | c.Blue;
+  }
+  // What the viewer shows at a pixel: its index in the last frame's colours.
+  std::uint32_t canvas(std::size_t at) const { return colour(last_, shown_[at]); }
+
+  // The smallest part of `area` holding every pixel whose colour changes
+  // (empty when none does), and in free_index_ an index that none of those
+  // pixels uses, or NO_TRANSPARENT_COLOR.
+  Rect to_paint(const Table& table, const Rect& area) {
     Rect out{area.right, area.bottom, area.left, area.top};
+    bool used[256] = {};
     for (int y = area.top; y < area.bottom; ++y) {
       std::size_t row = std::size_t(y) * std::size_t(width_);
-      const std::uint8_t* a = &now_[row];
-      const std::uint8_t* b = &shown_[row];
-      int x = area.left;
-      while (x < area.right && a[x] == b[x]) ++x;
-      if (x == area.right) continue;
-      int last = area.right - 1;
-      while (a[last] == b[last]) --last;
-      out.left = std::min(out.left, x);
-      out.right = std::max(out.right, last + 1);
-      out.top = std::min(out.top, y);
-      out.bottom = y + 1;
+      for (int x = area.left; x < area.right; ++x) {
+        std::uint8_t v = now_[row + std::size_t(x)];
+        if (colour(table, v) == canvas(row + std::size_t(x))) continue;
+        used[v] = true;
+        out.left = std::min(out.left, x);
+        out.right = std::max(out.right, x + 1);
+        out.top = std::min(out.top, y);
+        out.bottom = y + 1;
+      }
     }
+    free_index_ = NO_TRANSPARENT_COLOR;
+    for (int i = 0; i < 256 && free_index_ == NO_TRANSPARENT_COLOR; ++i)
+      if (!used[i]) free_index_ = i;
     return out;
   }
 
@@ -209,6 +227,7 @@ class GifWriter final : public FrameWriter {
   int width_ = 0;
   int height_ = 0;
   std::uint64_t frames_ = 0;
+  int free_index_ = NO_TRANSPARENT_COLOR;
   Table global_;
   Table last_;
   std::vector<std::uint8_t> shown_;  // the canvas after the frames so far
