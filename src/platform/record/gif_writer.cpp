@@ -1,6 +1,6 @@
 // Recording to an animated GIF with giflib: one image a tick holding only
-// the pixels whose colour changed (the others in it transparent), the palette as a local colour table in the frames
-// whose colours differ from the first frame's, looping for ever.
+// the pixels whose colour changed (the others in it transparent), the palette as a local colour table in the
+// frames whose colours differ from the first frame's, looping for ever.
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -106,8 +106,9 @@ class GifWriter final : public FrameWriter {
     GifByteType ext[4];
     std::size_t n = EGifGCBToExtension(&gcb, ext);
     ColorMapObject* map = same(table, global_) ? nullptr : GifMakeMapObject(256, table.data());
-    bool ok = EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, int(n), ext) == GIF_OK &&
-              EGifPutImageDesc(gif_, part.left, part.top, width_of(part), height_of(part), false, map) == GIF_OK;
+    bool ok =
+        EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, int(n), ext) == GIF_OK &&
+        EGifPutImageDesc(gif_, part.left, part.top, width_of(part), height_of(part), false, map) == GIF_OK;
     GifFreeMapObject(map);
     row_.resize(std::size_t(width_of(part)));
     for (int y = part.top; ok && y < part.bottom; ++y) {

@@ -1,7 +1,7 @@
 // Telling a recording's file kind by its extension.
-#include <strings.h>
-
 #include "platform/record/record_format.h"
+
+#include <strings.h>
 
 namespace plat {
 

@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -154,8 +154,10 @@ class Session {
     complete();
     clear_progress();
     std::fprintf(stderr, "orvale: interrupted by %s: %s ends after %.1f s (%u frames of %u), %s\n",
-                 sig == SIGINT ? "SIGINT" : "SIGTERM", request_.path.c_str(), seconds(frames_), frames_, total_,
-                 size_text(file_size()).c_str());
+                 sig == SIGINT   ? "SIGINT"
+                 : sig == SIGHUP ? "SIGHUP"
+                                 : "SIGTERM",
+                 request_.path.c_str(), seconds(frames_), frames_, total_, size_text(file_size()).c_str());
     std::exit(128 + sig);
   }
 
@@ -223,7 +225,8 @@ int record(const RecordRequest& r, const std::function<int()>& run_saver) {
   if (fd < 0) return write_error_exit_code;
 
   display().reset(DisplaySpec{r.width, r.height, r.bits});
-  std::unique_ptr<FrameWriter> writer = format == RecordFormat::gif ? make_gif_writer() : make_video_writer(format);
+  std::unique_ptr<FrameWriter> writer =
+      format == RecordFormat::gif ? make_gif_writer() : make_video_writer(format);
   std::string error;
   if (!writer->open(fd, partial, display(), &error)) {
     ::unlink(partial.c_str());
@@ -234,8 +237,8 @@ int record(const RecordRequest& r, const std::function<int()>& run_saver) {
   struct sigaction sa {};
   sa.sa_handler = on_stop_signal;
   sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
+  // The terminal closing ends it as Ctrl+C does.
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
 
   static Session s(r, std::move(writer), partial);
   session = &s;

@@ -30,7 +30,8 @@ struct Codec {
 
 // crf for VP9 runs 0..63 and needs the bit rate at 0 to mean constant
 // quality; x264's 0..51. Both values keep the lines sharp.
-constexpr Codec webm{"webm", "libvpx-vp9", "VP9", "crf=31:deadline=realtime:cpu-used=8:row-mt=1:tile-columns=2"};
+constexpr Codec webm{"webm", "libvpx-vp9", "VP9",
+                     "crf=31:deadline=realtime:cpu-used=8:row-mt=1:tile-columns=2"};
 constexpr Codec mp4{"mp4", "libx264", "H.264", "crf=20:preset=fast"};
 
 std::string av_text(int code) {
@@ -58,9 +59,10 @@ class VideoWriter final : public FrameWriter {
     width_ = d.width();
     height_ = d.height();
     const AVCodec* codec = avcodec_find_encoder_by_name(codec_.encoder);
-    if (!codec) return fail(std::string("FFmpeg's libraries here have no ") + codec_.what + " encoder (" +
-                                codec_.encoder + ")",
-                            error);
+    if (!codec)
+      return fail(
+          std::string("FFmpeg's libraries here have no ") + codec_.what + " encoder (" + codec_.encoder + ")",
+          error);
     // The libraries' notes on what they chose are no news to the user.
     av_log_set_level(AV_LOG_ERROR);
     // The name, also for the second pass that moves an MP4's index.
