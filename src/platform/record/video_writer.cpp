@@ -29,10 +29,12 @@ struct Codec {
 };
 
 // crf for VP9 runs 0..63 and needs the bit rate at 0 to mean constant
-// quality; x264's 0..51. Both values keep the lines sharp.
+// quality; x264's 0..51. Both values keep the lines sharp; a picture whose
+// palette cycles changes every pixel every tick, and lower values only make
+// its files larger. VP9's realtime speed: "good" is five times slower.
 constexpr Codec webm{"webm", "libvpx-vp9", "VP9",
-                     "crf=31:deadline=realtime:cpu-used=8:row-mt=1:tile-columns=2"};
-constexpr Codec mp4{"mp4", "libx264", "H.264", "crf=20:preset=fast"};
+                     "crf=36:deadline=realtime:cpu-used=8:row-mt=1:tile-columns=2"};
+constexpr Codec mp4{"mp4", "libx264", "H.264", "crf=23:preset=fast"};
 
 std::string av_text(int code) {
   char buf[AV_ERROR_MAX_STRING_SIZE] = {};
