@@ -87,8 +87,10 @@ class GifWriter final : public FrameWriter {
     // New colours may recolour any pixel already shown.
     const bool recoloured = frames_ == 0 || !same(table, last_);
     const Rect area = recoloured ? screen : intersect(changed, screen);
+    colours(table, colour_now_);
+    if (frames_ > 0) colours(last_, colour_last_);
     if (!empty(area)) take(d, area);
-    Rect part = frames_ == 0 ? screen : empty(area) ? area : to_paint(table, area);
+    Rect part = frames_ == 0 ? screen : empty(area) ? area : to_paint(area);
 
     GraphicsControlBlock gcb{};
     gcb.DisposalMode = DISPOSE_DO_NOT;
@@ -117,7 +119,7 @@ class GifWriter final : public FrameWriter {
         std::uint8_t v = now_[at + x];
         // The pixels that look as they did stay transparent: long runs of
         // one index pack best.
-        row_[x] = gcb.TransparentColor == NO_TRANSPARENT_COLOR || colour(table, v) != canvas(at + x)
+        row_[x] = gcb.TransparentColor == NO_TRANSPARENT_COLOR || changes(at + x)
                       ? v
                       : GifPixelType(gcb.TransparentColor);
       }
@@ -181,24 +183,25 @@ class GifWriter final : public FrameWriter {
     }
   }
 
-  static std::uint32_t colour(const Table& t, std::uint8_t i) {
-    const GifColorType& c = t[i];
-    return std::uint32_t(c.Red) << 16 | std::uint32_t(c.Green) << 8 | c.Blue;
+  static void colours(const Table& t, std::uint32_t* out) {
+    for (std::size_t i = 0; i < 256; ++i)
+      out[i] = std::uint32_t(t[i].Red) << 16 | std::uint32_t(t[i].Green) << 8 | t[i].Blue;
   }
-  // What the viewer shows at a pixel: its index in the last frame's colours.
-  std::uint32_t canvas(std::size_t at) const { return colour(last_, shown_[at]); }
+  // Whether this frame's pixel looks other than what the viewer shows there:
+  // the shown index in the last frame's colours.
+  bool changes(std::size_t at) const { return colour_now_[now_[at]] != colour_last_[shown_[at]]; }
 
   // The smallest part of `area` holding every pixel whose colour changes
   // (empty when none does), and in free_index_ an index that none of those
   // pixels uses, or NO_TRANSPARENT_COLOR.
-  Rect to_paint(const Table& table, const Rect& area) {
+  Rect to_paint(const Rect& area) {
     Rect out{area.right, area.bottom, area.left, area.top};
     bool used[256] = {};
     for (int y = area.top; y < area.bottom; ++y) {
       std::size_t row = std::size_t(y) * std::size_t(width_);
       for (int x = area.left; x < area.right; ++x) {
         std::uint8_t v = now_[row + std::size_t(x)];
-        if (colour(table, v) == canvas(row + std::size_t(x))) continue;
+        if (!changes(row + std::size_t(x))) continue;
         used[v] = true;
         out.left = std::min(out.left, x);
         out.right = std::max(out.right, x + 1);
@@ -234,6 +237,8 @@ class GifWriter final : public FrameWriter {
   std::vector<std::uint8_t> shown_;  // the canvas after the frames so far
   std::vector<std::uint8_t> now_;    // this tick's pixels, where they were taken
   std::vector<GifPixelType> row_;
+  std::uint32_t colour_now_[256] = {};
+  std::uint32_t colour_last_[256] = {};
 };
 
 }  // namespace
