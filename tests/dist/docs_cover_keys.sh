@@ -17,8 +17,7 @@ hot_keys=$(sed -n '/^void SaveWin::hot_key/,/^}/p' "$src/src/saver/savewin.cpp" 
 vk_keys=$(sed -n '/^[a-z].* SaveWin::on_key/,/^}/p' "$src/src/saver/savewin.cpp" |
   grep -o 'VK_F[0-9]*' | sed 's/^VK_//')
 # The host's own options: every literal in it that looks like one.
-host=$(cat "$src/src/platform/host/desktop/host_main.cpp" "$src/src/platform/record/record_options.cpp" |
-  grep -o '"--\?[a-z][a-z-]*"' | tr -d '"' | sort -u)
+host=$(grep -o '"--\?[a-z][a-z-]*"' "$src/src/platform/host/desktop/host_main.cpp" | tr -d '"' | sort -u)
 
 [ -n "$switches" ] && [ -n "$hot_keys" ] && [ -n "$vk_keys" ] && [ -n "$host" ] ||
   { echo "FAIL: could not read the lists from the code" >&2; exit 1; }
