@@ -41,7 +41,7 @@ void on_stop_signal(int sig) {
 }
 
 // Where the display may have changed since the last frame.
-Rect changed_area(const Display& d) {
+Rect changed_area(Display& d) {
   const Rect screen{0, 0, d.width(), d.height()};
   if (!d.dirty()) return Rect{};
   if (d.changes().all()) return screen;
