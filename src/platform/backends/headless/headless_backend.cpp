@@ -60,9 +60,31 @@ HeadlessBackend::HeadlessBackend(std::vector<ScriptAction> actions, Perform perf
 std::uint64_t HeadlessBackend::now_us() {
   if (++reads_ >= spin_reads) {
     reads_ = 0;
-    now_ += tick_us;
+    move_clock(now_ + tick_us);
   }
   return now_;
+}
+
+// The time of a tick as the kernel counts them (clock_ticks): the first
+// microsecond at which now_us * 182 / 10'000'000 reaches it.
+static std::uint64_t tick_start_us(std::uint32_t tick) {
+  return (std::uint64_t(tick) * 10'000'000 + 181) / 182;
+}
+
+void HeadlessBackend::set_tick_sink(TickSink sink) {
+  tick_sink_ = std::move(sink);
+  next_tick_ = 0;
+  while (tick_sink_ && tick_start_us(next_tick_) <= now_) tick_sink_(next_tick_++);
+}
+
+void HeadlessBackend::move_clock(std::uint64_t to_us) {
+  // The sink sees each tick before the program runs on at its time.
+  if (tick_sink_)
+    while (tick_start_us(next_tick_) <= to_us) {
+      now_ = tick_start_us(next_tick_);
+      tick_sink_(next_tick_++);
+    }
+  if (to_us > now_) now_ = to_us;
 }
 
 bool HeadlessBackend::run_due() {
@@ -80,8 +102,8 @@ bool HeadlessBackend::run_due() {
 void HeadlessBackend::pump() {
   if (++pumps_ >= spin_pumps) {
     pumps_ = 0;
-    now_ += tick_us;
-    if (script_done() && now_ > last_action_us_ + idle_limit_us) end_of_script();
+    move_clock(now_ + tick_us);
+    if (!tick_sink_ && script_done() && now_ > last_action_us_ + idle_limit_us) end_of_script();
   }
   run_due();
 }
@@ -93,15 +115,15 @@ void HeadlessBackend::wait(std::uint64_t until_us) {
   if (!script_done()) {
     std::uint64_t due = actions_[next_].due_us;
     if (until_us < due) {
-      if (until_us > now_) now_ = until_us;
+      move_clock(until_us);
       return;
     }
-    now_ = due;
+    move_clock(due);
     run_due();
     return;
   }
-  if (until_us > last_action_us_ + idle_limit_us) end_of_script();
-  if (until_us > now_) now_ = until_us;
+  if (!tick_sink_ && until_us > last_action_us_ + idle_limit_us) end_of_script();
+  move_clock(until_us);
 }
 
 int HeadlessBackend::message_box(const char* caption, const char* text, unsigned /*flags*/) {

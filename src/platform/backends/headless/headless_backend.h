@@ -15,6 +15,11 @@
 // minutes beyond the last command, so that a saver left animating ends too)
 // ends the program: "orvale: input script ended" on standard error, exit
 // code 75.
+//
+// A tick sink (set_tick_sink) sees every tick of the platform's 18.2 Hz
+// clock that the clock reaches, in order, with the display as it stands at
+// that moment: what a snapshot due at that time would show. A run with a
+// sink ends when the sink ends it, not when the script is used up.
 #pragma once
 
 #include <cstdint>
@@ -52,8 +57,14 @@ class HeadlessBackend : public Backend {
 
   bool script_done() const { return next_ >= actions_.size(); }
 
+  // Called with tick 0 at once, then with each further tick number as the
+  // clock gets there.
+  using TickSink = std::function<void(std::uint32_t tick)>;
+  void set_tick_sink(TickSink sink);
+
  private:
   bool run_due();
+  void move_clock(std::uint64_t to_us);
   [[noreturn]] void end_of_script();
 
   std::vector<ScriptAction> actions_;
@@ -64,6 +75,8 @@ class HeadlessBackend : public Backend {
   int reads_ = 0;
   int pumps_ = 0;
   bool ending_ = false;
+  TickSink tick_sink_;
+  std::uint32_t next_tick_ = 0;
 };
 
 // The backend for a script file; null path or "" for none. A script that

@@ -17,6 +17,7 @@
 #include "platform/entry.h"
 #include "platform/host/run.h"
 #include "platform/kernel/locks.h"
+#include "platform/record/record.h"
 #include "platform/types.h"
 #include "res/resources.h"
 
@@ -73,6 +74,13 @@ constexpr const char* usage_text =
     "  -depth B        the emulated display's colours: 8 (256, with palette\n"
     "                  cycling) or 24 (true colour), as ORVALE_SCREEN's bits\n"
     "  -speed F        the palette sweep and the wipe last F times as long (-mF)\n"
+    "\n"
+    "Recording (no display needed; the saver on a virtual clock, faster than real time):\n"
+    "  --record FILE   write the run to FILE: .gif, .webm (VP9) or .mp4 (H.264)\n"
+    "  --seconds N     of the run (default 60)\n"
+    "  --size WxH      of the picture (default 1280x720)\n"
+    "  --bits B        8 (default, 256 colours with palette cycling) or 24\n"
+    "  as in: orvale --record orvale.gif --seconds 10 --size 640x360 /s -r42\n"
     "\n"
     "Environment:\n"
     "  ORVALE_VIDEO    sdl (the default) or headless\n"
@@ -172,6 +180,7 @@ struct HostArgs {
   int depth = 0;
   // "-m<factor>" for the saver, from --speed.
   std::string speed_switch;
+  plat::RecordRequest record;
 };
 
 // A speed factor as the saver's "-m" reads it: a positive decimal number.
@@ -253,7 +262,17 @@ constexpr HostOption host_options[] = {
     // The saver paces itself, and draws on any visual.
     {"-delay", "a number of microseconds", "20000", [](const char* v, HostArgs*) { return is_count(v); }},
     {"-visual", "a visual", "default", [](const char* v, HostArgs*) { return *v != '\0'; }},
+    // Recording a saving run into a file, instead of showing it.
+    {"-record", "a file name ending in .gif, .webm or .mp4", "orvale.gif",
+     [](const char* v, HostArgs* out) { return plat::read_record_path(v, &out->record); }},
+    {"-seconds", "a number of seconds above 0, a day at most", "60",
+     [](const char* v, HostArgs* out) { return plat::read_record_seconds(v, &out->record); }},
+    {"-size", "WIDTHxHEIGHT, each side from 1 to 16384", "1280x720",
+     [](const char* v, HostArgs* out) { return plat::read_record_size(v, &out->record); }},
+    {"-bits", "8 (256 colours, with palette cycling) or 24 (true colour)", "8",
+     [](const char* v, HostArgs* out) { return plat::read_record_bits(v, &out->record); }},
 };
+static_assert(plat::Display::max_side == 16384, "-size names the largest side");
 
 const HostOption* find_host_option(std::string_view a) {
   for (const HostOption& o : host_options)
@@ -374,7 +393,18 @@ int main(int argc, char** argv) {
   if (Request request = read_request(argc, argv); request != Request::run) return answer(request);
   HostArgs args;
   Video video = Video::sdl;
-  if (!read_args(argc, argv, &args) || !read_video(&video)) return usage_exit_code;
+  if (!read_args(argc, argv, &args)) return usage_exit_code;
+  if (args.depth && !args.record.bits_given) args.record.bits = args.depth;
+  if (!plat::check_record_request(args.record, args.cmd_line, args.xscreensaver)) return usage_exit_code;
+  if (!args.record.path.empty()) {
+    return plat::record(args.record, [&args] {
+      // Its own locks: a recording neither stops nor is stopped by the
+      // saver on the screen.
+      plat::internal::set_lock_scope("record");
+      return plat::internal::run_program(args.cmd_line.c_str());
+    });
+  }
+  if (!read_video(&video)) return usage_exit_code;
 
   plat::DisplaySpec spec;  // the headless screen unless told otherwise
   std::unique_ptr<plat::Backend> backend;

@@ -185,6 +185,31 @@ TEST(HeadlessClock, WaitingForeverWithoutInputEnds) {
       ::testing::ExitedWithCode(75), "orvale: input script ended");
 }
 
+// The sink sees every tick once and in order, at the tick's own time, before
+// a script command due then, however the clock gets there; and it, not the
+// used-up script, decides when the run ends.
+TEST(HeadlessClock, TickSinkSeesEveryTickAsTheClockReachesIt) {
+  Recorder r;
+  auto b = r.make("at 5000\nsnapshot five.png\n");
+  std::vector<std::uint32_t> ticks;
+  // Reading the clock here would move it on: the log tells the time instead.
+  b->set_tick_sink([&](std::uint32_t tick) { ticks.push_back(tick); });
+  EXPECT_EQ(ticks, std::vector<std::uint32_t>{0});
+  b->wait(200'000);  // ticks 1..3 (the 4th begins at 219 781 us)
+  EXPECT_EQ(ticks.size(), 4u);
+  b->wait(UINT64_MAX);  // to the snapshot: tick 91 begins at exactly 5 s
+  EXPECT_EQ(ticks.size(), 92u) << "tick 91 came before the snapshot at its time";
+  EXPECT_EQ(b->now_us(), 5'000'000u);
+  EXPECT_EQ(r.log, std::vector<std::string>{"5000: @5000 snapshot five.png"});
+  std::uint64_t t;
+  while ((t = b->now_us()) < 5'100'000) {
+  }  // the clock read in a loop moves on too
+  EXPECT_EQ(ticks.back(), t * 182 / 10'000'000);
+  b->wait(t + 2 * HeadlessBackend::idle_limit_us);  // no end of script
+  EXPECT_EQ(ticks.back(), (t + 2 * HeadlessBackend::idle_limit_us) * 182 / 10'000'000);
+  for (std::size_t i = 0; i < ticks.size(); ++i) ASSERT_EQ(ticks[i], i);
+}
+
 TEST(HeadlessBackendFile, UnreadableOrBadScriptEndsWithTwo) {
   char dir[] = "/tmp/orvale-headless-test-XXXXXX";
   ASSERT_NE(::mkdtemp(dir), nullptr);

@@ -1,0 +1,13 @@
+// The kinds of file a recording writes, told by the file's extension.
+#pragma once
+
+#include <string>
+
+namespace plat {
+
+enum class RecordFormat { gif, webm, mp4 };
+
+// By the extension, in any case; false for any other.
+bool record_format(const std::string& path, RecordFormat* out);
+
+}  // namespace plat
