@@ -91,6 +91,13 @@ std::vector<Hwnd> focus_chain(const DialogRec& d) {
   return out;
 }
 
+// The dialog moves the focus (Tab, a label's mnemonic): a field it moves
+// into has its whole text selected, so that what is typed replaces it.
+void focus_control(Hwnd control) {
+  set_focus(control);
+  if (get_focus() == control && is_edit(control)) send_message(control, EM_SETSEL, 0, make_long(0, -1));
+}
+
 void move_focus(Hwnd dialog, DialogRec& d, bool backwards) {
   const std::vector<Hwnd> chain = focus_chain(d);
   if (chain.empty()) return;
@@ -100,7 +107,7 @@ void move_focus(Hwnd dialog, DialogRec& d, bool backwards) {
     at = backwards ? chain.size() - 1 : 0;
   else
     at = (std::size_t(it - chain.begin()) + (backwards ? chain.size() - 1 : 1)) % chain.size();
-  set_focus(chain[at]);
+  focus_control(chain[at]);
   (void)dialog;
 }
 
@@ -129,7 +136,7 @@ bool mnemonic(Hwnd dialog, DialogRec& d, char32_t key) {
     if (is_static) {
       for (std::size_t j = i + 1; j < d.controls.size(); ++j) {
         if (focusable(d.controls[j])) {
-          set_focus(d.controls[j]);
+          focus_control(d.controls[j]);
           return true;
         }
       }
