@@ -153,8 +153,14 @@ void input_activate(bool active) {
   }
 }
 
-void input_close_request() {
-  if (Hwnd h = user_internal::active_target()) user_internal::post_input(h, WM_SYSCOMMAND, SC_CLOSE, 0, 0);
+void input_close_request(std::uintptr_t window) {
+  const Hwnd h = window ? Hwnd(window) : user_internal::active_target();
+  if (!h || !is_window(h)) return;
+  if (!is_window_enabled(h)) {
+    message_beep(0);
+    return;
+  }
+  user_internal::post_input(h, WM_SYSCOMMAND, SC_CLOSE, 0, 0);
 }
 
 bool input_screen_size(int width, int height) {

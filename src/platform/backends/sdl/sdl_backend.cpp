@@ -183,6 +183,10 @@ class SdlBackend final : public Backend {
 
   void set_topmost(bool on) override { presenter_.set_topmost(on); }
   void set_view(const Rect* area, const char* title) override { presenter_.set_area(area, title); }
+  bool window_per_dialog() const override { return !foreign_; }
+  void set_dialog_windows(const DialogWindow* windows, std::size_t count) override {
+    presenter_.set_dialogs(windows, count);
+  }
 
   void set_lock_mode(bool on) override {
     if (x11_ && !foreign_) hold_.set_hold(on);
@@ -378,7 +382,8 @@ class SdlBackend final : public Backend {
         focus_lost_ = true;
         break;
       case SDL_WINDOWEVENT_CLOSE:
-        if (!foreign_) close_request();
+        // A dialog's window closes that dialog, whichever is in front.
+        if (!foreign_) feed([&] { input_close_request(std::uintptr_t(presenter_.dialog_of(event.windowID))); });
         break;
       default:
         break;
