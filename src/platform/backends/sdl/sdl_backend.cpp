@@ -21,6 +21,7 @@
 #include "platform/backends/sdl/sdl_signals.h"
 #include "platform/backends/sdl/x11_exit.h"
 #include "platform/backends/sdl/x11_hold.h"
+#include "platform/backends/sdl/x11_window.h"
 #include "platform/dialog_manager/font.h"
 #include "platform/types.h"
 #include "platform/window_manager/input.h"
@@ -220,7 +221,12 @@ class SdlBackend final : public Backend {
 
   void shutdown() override {
     hold_.watch({}, false);
+    const XWindow x = x_window_of(presenter_.window_of(0));
     presenter_.destroy();
+    // Errors of requests SDL made for windows now gone are taken here, by
+    // the program's own handler: SDL_Quit puts back Xlib's, which would
+    // exit from within the teardown.
+    if (x.display && !foreign_) XSync(x.display, False);
     watcher_.stop();
     // Only once the watcher, which may be waking us through it, is gone.
     if (wake_window_) SDL_DestroyWindow(wake_window_);
