@@ -23,6 +23,14 @@ managed() {
   fail "the window manager did not take window $1: $(cat "$work/openbox.log")"
 }
 
+# The screen position of a window's own area (inside the window manager's
+# frame) as "X Y".
+client_origin() {
+  local info
+  info=$(xwininfo -id "$1") || fail "no window $1"
+  echo "$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info") $(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")"
+}
+
 # face_pixels NAME: pixels of the dialogs' face colour on the screen, which
 # nothing but a dialog shows on the white root.
 face_pixels() {
@@ -111,7 +119,7 @@ read -r ow oh _ _ < <(window_geometry "$options")
 # (the options moved aside to uncover them) go nowhere.
 xdotool windowmove "$options" 0 0
 sleep 0.3
-read -r _ _ sx sy < <(window_geometry "$setup")
+read -r sx sy < <(client_origin "$setup")
 for button_y in 116 20; do
   xdotool mousemove $((sx + 290)) $((sy + button_y)) click 1
   sleep 0.4
@@ -125,6 +133,44 @@ xdotool windowfocus --sync "$setup"
 xdotool key Escape
 wait_exit 5
 [ "$app_rc" = 0 ] || fail "the mouse run: exit $app_rc; $(cat "$work/err.log")"
+
+# The password setup ("/a") behind its "Enter new password" box: clicks on
+# its OK and its check box (the box moved aside to uncover them) go nowhere,
+# no second box comes, the box stays ticked and the password is set after.
+rm -f "$ORVALE_INI"
+start_app /a
+setup=$(timeout 15 xdotool search --sync --name "^Orvale ScreenSaver$" | head -n1)
+[ -n "$setup" ] || fail "no password setup window; $(cat "$work/err.log")"
+managed "$setup"
+sleep 0.5
+xdotool windowfocus --sync "$setup"
+xdotool key space Return
+box=$(timeout 10 xdotool search --sync --name '^Brackwen$' | head -n1)
+[ -n "$box" ] || fail "no message box window; $(cat "$work/err.log")"
+managed "$box"
+xprop -id "$box" WM_TRANSIENT_FOR | grep -qi "$(printf '0x%x' "$setup")" || fail "the box is not transient for the setup"
+xdotool windowmove "$box" 0 0
+sleep 0.3
+read -r sx sy < <(client_origin "$setup")
+for point in "58 162" "151 18"; do
+  read -r px py <<<"$point"
+  xdotool mousemove $((sx + px)) $((sy + py)) click 1
+  sleep 0.4
+done
+boxes=$(xdotool search --name '^Brackwen$' | wc -l)
+[ "$boxes" -eq 1 ] || fail "$boxes message boxes after the clicks behind the box"
+xdotool windowfocus --sync "$box"
+xdotool key Return
+sleep 0.5
+xdotool windowfocus --sync "$setup"
+xdotool key alt+n
+xdotool type pw
+xdotool key alt+r
+xdotool type pw
+xdotool key Return
+wait_exit 5
+[ "$app_rc" = 0 ] || fail "the password setup after the box: exit $app_rc; $(cat "$work/err.log")"
+grep -qx 'password=3f 05 e7' "$ORVALE_INI" || fail "the clicks behind the box changed the setup: $(cat "$ORVALE_INI" 2>/dev/null)"
 
 # A locked saver: the window manager's close, Alt+F4, Alt+Tab and a flood of
 # keys leave it running with the prompt up; only the password ends it.
