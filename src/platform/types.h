@@ -147,6 +147,8 @@ constexpr std::uint16_t WM_USER = 0x0400;
 // Control messages and notifications.
 constexpr std::uint16_t BM_GETCHECK = WM_USER + 0;
 constexpr std::uint16_t BM_SETCHECK = WM_USER + 1;
+constexpr std::uint16_t EM_SETSEL = WM_USER + 1;  // wparam 0, lparam: start in the low word, end in the high (-1: all)
+constexpr std::uint16_t EM_GETSEL = WM_USER + 0;  // start in the low word of the result, end in the high
 constexpr std::uint16_t EM_LIMITTEXT = WM_USER + 21;
 constexpr std::uint16_t EM_SETPASSWORDCHAR = WM_USER + 28;
 constexpr std::uint16_t BN_CLICKED = 0;

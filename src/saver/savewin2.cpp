@@ -26,7 +26,9 @@ constexpr std::int16_t epicycles_kind = 2;
 // One turn of the paint cycle. Waiting input goes first; the cycle keeps
 // itself going by marking the window again, and stops while paused.
 void SaveWin::paint(PaintDC& dc) {
-  if (hide_mouse == 1 && plat::get_cursor() != 0) show_cursor(0);
+  // The window is still painted while the prompt or a dialog is up over it,
+  // and their pointer must stay: it is hidden again once they are gone.
+  if (hide_mouse == 1 && modal_input == 0 && plat::get_cursor() != 0) show_cursor(0);
   plat::Msg msg;
   if (!plat::peek_message(&msg, 0, 0, 0, plat::PM_NOREMOVE)) {
     if (current_saver == nullptr || current_saver->done) {

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The dialogs on a real X server with a window manager: the configuration
-# shows the setup dialog in a desktop window of its own size, which the
-# keyboard drives and whose close button is Cancel; over a locked saver the
-# prompt is the only way out, whatever the window manager or the keyboard try,
-# and a dialog closed over it leaves nothing behind.
+# shows each dialog in a desktop window of its own size, the options'
+# transient for the setup's, which the keyboard drives and whose close button
+# is Cancel; a click on the window beneath a dialog goes nowhere; over a
+# locked saver the prompt is the only way out, whatever the window manager or
+# the keyboard try, and a dialog closed over it leaves nothing behind.
 orvale=$1
 source "$(dirname "$0")/x11.bash"
 
@@ -20,6 +21,14 @@ managed() {
     sleep 0.1
   done
   fail "the window manager did not take window $1: $(cat "$work/openbox.log")"
+}
+
+# The screen position of a window's own area (inside the window manager's
+# frame) as "X Y".
+client_origin() {
+  local info
+  info=$(xwininfo -id "$1") || fail "no window $1"
+  echo "$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info") $(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")"
 }
 
 # face_pixels NAME: pixels of the dialogs' face colour on the screen, which
@@ -76,6 +85,92 @@ xdotool key Return
 wait_exit 5
 [ "$app_rc" = 0 ] || fail "the keyboard run: exit $app_rc; $(cat "$work/err.log")"
 grep -qx 'hide mouse=yes' "$ORVALE_INI" || fail "the options saved: $(cat "$ORVALE_INI" 2>/dev/null)"
+
+# Configuration, Alt+P: two dialog windows, the options transient for the
+# setup, both typed as dialogs and of a fixed size.
+start_app
+setup=$(timeout 15 xdotool search --sync --name "Orvale ScreenSaver v1.0.6.2" | head -n1)
+[ -n "$setup" ] || fail "no setup window the third time"
+managed "$setup"
+sleep 0.5
+xdotool windowfocus --sync "$setup"
+xdotool key alt+p
+options=$(timeout 10 xdotool search --sync --name 'Orvale ScreenSaver Version 1.0.6.2' | head -n1)
+[ -n "$options" ] || fail "no options window; $(cat "$work/err.log")"
+managed "$options"
+sleep 0.5
+windows=$(xdotool search --onlyvisible --name '^Orvale ScreenSaver' | sort -u | wc -l)
+[ "$windows" -eq 2 ] || fail "$windows windows titled Orvale ScreenSaver are shown, not 2"
+xprop -id "$options" WM_TRANSIENT_FOR | grep -qi "$(printf '0x%x' "$setup")" ||
+  fail "the options window is not transient for the setup window: $(xprop -id "$options" WM_TRANSIENT_FOR)"
+for w in "$setup" "$options"; do
+  xprop -id "$w" _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_DIALOG || fail "window $w is not a dialog"
+  hints=$(xprop -id "$w" WM_NORMAL_HINTS)
+  min=$(sed -n 's/.*minimum size: //p' <<<"$hints")
+  max=$(sed -n 's/.*maximum size: //p' <<<"$hints")
+  [ -n "$min" ] && [ "$min" = "$max" ] || fail "window $w can be resized: $hints"
+done
+face=$(face_pixels options)
+read -r sw sh _ _ < <(window_geometry "$setup")
+read -r ow oh _ _ < <(window_geometry "$options")
+[ "$face" -gt $(((sw * sh + ow * oh) / 3)) ] || fail "the two windows show $face dialog pixels"
+
+# The mouse on the setup window while the options are up: its Cancel and OK
+# (the options moved aside to uncover them) go nowhere.
+xdotool windowmove "$options" 0 0
+sleep 0.3
+read -r sx sy < <(client_origin "$setup")
+for button_y in 116 20; do
+  xdotool mousemove $((sx + 290)) $((sy + button_y)) click 1
+  sleep 0.4
+  kill -0 "$app_pid" 2>/dev/null || fail "a click on the setup window behind the options ended it"
+done
+xdotool key Escape  # the options still have the keys, and go
+sleep 0.5
+[ -z "$(xdotool search --name 'Orvale ScreenSaver Version')" ] || fail "Esc did not close the options"
+xdotool search --name 'Orvale ScreenSaver v1.0.6.2' >/dev/null || fail "the setup window went with the options"
+xdotool windowfocus --sync "$setup"
+xdotool key Escape
+wait_exit 5
+[ "$app_rc" = 0 ] || fail "the mouse run: exit $app_rc; $(cat "$work/err.log")"
+
+# The password setup ("/a") behind its "Enter new password" box: clicks on
+# its OK and its check box (the box moved aside to uncover them) go nowhere,
+# no second box comes, the box stays ticked and the password is set after.
+rm -f "$ORVALE_INI"
+start_app /a
+setup=$(timeout 15 xdotool search --sync --name "^Orvale ScreenSaver$" | head -n1)
+[ -n "$setup" ] || fail "no password setup window; $(cat "$work/err.log")"
+managed "$setup"
+sleep 0.5
+xdotool windowfocus --sync "$setup"
+xdotool key space Return
+box=$(timeout 10 xdotool search --sync --name '^Brackwen$' | head -n1)
+[ -n "$box" ] || fail "no message box window; $(cat "$work/err.log")"
+managed "$box"
+xprop -id "$box" WM_TRANSIENT_FOR | grep -qi "$(printf '0x%x' "$setup")" || fail "the box is not transient for the setup"
+xdotool windowmove "$box" 0 0
+sleep 0.3
+read -r sx sy < <(client_origin "$setup")
+for point in "58 162" "151 18"; do
+  read -r px py <<<"$point"
+  xdotool mousemove $((sx + px)) $((sy + py)) click 1
+  sleep 0.4
+done
+boxes=$(xdotool search --name '^Brackwen$' | wc -l)
+[ "$boxes" -eq 1 ] || fail "$boxes message boxes after the clicks behind the box"
+xdotool windowfocus --sync "$box"
+xdotool key Return
+sleep 0.5
+xdotool windowfocus --sync "$setup"
+xdotool key alt+n
+xdotool type pw
+xdotool key alt+r
+xdotool type pw
+xdotool key Return
+wait_exit 5
+[ "$app_rc" = 0 ] || fail "the password setup after the box: exit $app_rc; $(cat "$work/err.log")"
+grep -qx 'password=3f 05 e7' "$ORVALE_INI" || fail "the clicks behind the box changed the setup: $(cat "$ORVALE_INI" 2>/dev/null)"
 
 # A locked saver: the window manager's close, Alt+F4, Alt+Tab and a flood of
 # keys leave it running with the prompt up; only the password ends it.

@@ -3,6 +3,7 @@
 // has a real window, real input and the real clock.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -10,6 +11,14 @@
 #include "platform/types.h"
 
 namespace plat {
+
+// A dialog of the configuration modes in a desktop window of its own.
+struct DialogWindow {
+  Hwnd dialog = 0;
+  Hwnd owner = 0;  // the dialog whose window it is transient for; 0: none
+  Rect area;       // its part of the display, without the frame drawn there
+  const char* title = "";
+};
 
 class Backend {
  public:
@@ -39,6 +48,16 @@ class Backend {
   virtual void set_view(const Rect* area, const char* title) {
     (void)area;
     (void)title;
+  }
+  // True when the backend gives every dialog of the configuration modes a
+  // desktop window of its own (set_dialog_windows), so that the dialog
+  // manager lays them out apart on the display, none covering another.
+  virtual bool window_per_dialog() const { return false; }
+  // The dialogs' windows, owners before the dialogs they own; those no
+  // longer listed go. Closing one is a close request for its dialog.
+  virtual void set_dialog_windows(const DialogWindow* windows, std::size_t count) {
+    (void)windows;
+    (void)count;
   }
   // Tells the platform where the pointer already is, so that the window
   // coming up under it is no jump of the mouse. The host calls it once the

@@ -1,9 +1,11 @@
-// Single-line edit fields: a caret, a character limit and a password
-// character. The text lives in the window's text as UTF-8; the masked field
+// Single-line edit fields: a caret, a selection, a character limit and a
+// password character. The text lives in the window's text as UTF-8; the masked field
 // draws and measures through one helper, so the caret sits on the masked
 // glyphs. The field's text reaches only the dialog that asks for it.
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "platform/dialog_manager/dialog_internal.h"
@@ -21,13 +23,29 @@ using namespace dialog_internal;
 constexpr int default_limit = 30000;
 
 struct EditState {
-  int caret = 0;  // in characters
-  int first = 0;  // the first character shown, when the text is wider than the field
+  int caret = 0;   // in characters
+  int anchor = 0;  // the other end of the selection; the caret itself when none
+  int first = 0;   // the first character shown, when the text is wider than the field
   int limit = default_limit;
   char32_t mask = 0;  // the password character, 0 for none
+
+  int sel_start() const { return std::min(caret, anchor); }
+  int sel_end() const { return std::max(caret, anchor); }
+  bool selected() const { return caret != anchor; }
+  void collapse(int at) { caret = anchor = at; }
 };
 
-EditState* state(Hwnd h) { return reinterpret_cast<EditState*>(get_window_long(h, slot_state)); }
+// The fields' states, owned here, so that a program that ends with a dialog
+// still up (its windows never destroyed) gives them back all the same.
+std::map<Hwnd, std::unique_ptr<EditState>>& states() {
+  static std::map<Hwnd, std::unique_ptr<EditState>> all;
+  return all;
+}
+
+EditState* state(Hwnd h) {
+  auto it = states().find(h);
+  return it == states().end() ? nullptr : it->second.get();
+}
 
 // Overwrites a copy of the field's text once it is no longer needed.
 template <typename Text>
@@ -112,11 +130,28 @@ void paint(Hwnd h, look::Canvas& c, const look::Metrics& m) {
   int last = s->first;
   while (last < int(chars.size()) && look::text_width(shown(*s, chars, s->first, last + 1), m) <= inner_width(h, m))
     ++last;
-  look::Label label;
-  label.text = shown(*s, chars, s->first, last);
-  c.text(x, y, label, enabled ? look::black : look::grey, enabled ? look::white : look::silver, m);
-  wipe(label.text);
-  if (get_focus() == h && enabled) {
+  const bool focused = get_focus() == h && enabled;
+  // The selection shows as white on navy, only while the field has the focus.
+  const int a = focused && s->selected() ? std::clamp(s->sel_start(), s->first, last) : last;
+  const int b = focused && s->selected() ? std::clamp(s->sel_end(), s->first, last) : last;
+  const look::Colour ink = enabled ? look::black : look::grey, paper = enabled ? look::white : look::silver;
+  int at = x;
+  const int parts[4] = {s->first, a, b, last};
+  for (int i = 0; i < 3; ++i) {
+    if (parts[i + 1] <= parts[i]) continue;
+    look::Label label;
+    label.text = shown(*s, chars, parts[i], parts[i + 1]);
+    const int w = look::text_width(label.text, m);
+    if (i == 1) {
+      c.fill(Rect{at, y, at + w, y + m.line_height}, look::navy);
+      c.text(at, y, label, look::white, look::navy, m);
+    } else {
+      c.text(at, y, label, ink, paper, m);
+    }
+    at += w;
+    wipe(label.text);
+  }
+  if (focused && !s->selected()) {
     std::string before = shown(*s, chars, s->first, s->caret);
     const int cx = x + look::text_width(before, m);
     wipe(before);
@@ -127,39 +162,56 @@ void paint(Hwnd h, look::Canvas& c, const look::Metrics& m) {
 
 void changed(Hwnd h) { invalidate_rect(h, nullptr, false); }
 
+// Takes the selected characters out of `chars`; the caret stays where they were.
+void cut_selection(EditState& s, std::u32string& chars) {
+  const int from = s.sel_start(), to = s.sel_end();
+  chars.erase(std::size_t(from), std::size_t(to - from));
+  s.collapse(from);
+}
+
+// The caret moves to `to`; with Shift the selection grows or shrinks with
+// it, without, it goes.
+void move_caret(EditState& s, int to, bool extend) {
+  s.caret = to;
+  if (!extend) s.anchor = to;
+}
+
 void key(Hwnd h, std::uint16_t vk) {
   EditState* s = state(h);
   if (!s) return;
   std::u32string chars = read(h);
   const int n = int(chars.size());
   s->caret = std::clamp(s->caret, 0, n);
+  s->anchor = std::clamp(s->anchor, 0, n);
+  const bool shift = internal::key_held(VK_SHIFT);
   switch (vk) {
     case VK_LEFT:
-      s->caret = std::max(0, s->caret - 1);
+      // Without Shift a selection is left at its start.
+      move_caret(*s, s->selected() && !shift ? s->sel_start() : std::max(0, s->caret - 1), shift);
       break;
     case VK_RIGHT:
-      s->caret = std::min(n, s->caret + 1);
+      move_caret(*s, s->selected() && !shift ? s->sel_end() : std::min(n, s->caret + 1), shift);
       break;
     case VK_HOME:
-      s->caret = 0;
+      move_caret(*s, 0, shift);
       break;
     case VK_END:
-      s->caret = n;
+      move_caret(*s, n, shift);
       break;
     case VK_BACK:
-      if (s->caret > 0) {
-        chars.erase(std::size_t(s->caret - 1), 1);
-        --s->caret;
-        write(h, chars);
-        changed(h);
-      }
-      break;
     case VK_DELETE:
-      if (s->caret < n) {
+      if (s->selected()) {
+        cut_selection(*s, chars);
+      } else if (vk == VK_BACK && s->caret > 0) {
+        chars.erase(std::size_t(s->caret - 1), 1);
+        s->collapse(s->caret - 1);
+      } else if (vk == VK_DELETE && s->caret < n) {
         chars.erase(std::size_t(s->caret), 1);
-        write(h, chars);
-        changed(h);
+      } else {
+        break;
       }
+      write(h, chars);
+      changed(h);
       break;
     default:
       break;
@@ -168,16 +220,23 @@ void key(Hwnd h, std::uint16_t vk) {
   invalidate_rect(h, nullptr, false);
 }
 
+// A character replaces the selection, or goes in at the caret.
 void type(Hwnd h, char32_t ch) {
   EditState* s = state(h);
   // Control characters (Backspace, Enter, Ctrl+letter) are no text.
   if (!s || ch < 0x20 || ch == 0x7F) return;
   std::u32string chars = read(h);
+  s->caret = std::clamp(s->caret, 0, int(chars.size()));
+  s->anchor = std::clamp(s->anchor, 0, int(chars.size()));
+  bool edited = s->selected();
+  if (edited) cut_selection(*s, chars);
   // Longer input is cut at the limit, never taken.
   if (int(chars.size()) < s->limit) {
-    s->caret = std::clamp(s->caret, 0, int(chars.size()));
     chars.insert(chars.begin() + s->caret, ch);
-    ++s->caret;
+    s->collapse(s->caret + 1);
+    edited = true;
+  }
+  if (edited) {
     write(h, chars);
     changed(h);
   }
@@ -204,7 +263,7 @@ void click(Hwnd h, int x) {
     }
     best = i;
   }
-  s->caret = best;
+  s->collapse(best);
   wipe(chars);
   invalidate_rect(h, nullptr, false);
 }
@@ -212,14 +271,13 @@ void click(Hwnd h, int x) {
 std::int32_t edit_proc(Hwnd h, std::uint16_t message, std::uint16_t wparam, std::int32_t lparam) {
   switch (message) {
     case WM_CREATE: {
-      auto* s = new EditState;
+      auto s = std::make_unique<EditState>();
       if (get_window_long(h, GWL_STYLE) & ES_PASSWORD) s->mask = U'*';
-      set_window_long(h, slot_state, reinterpret_cast<std::intptr_t>(s));
+      states()[h] = std::move(s);
       return 0;
     }
     case WM_DESTROY:
-      delete state(h);
-      set_window_long(h, slot_state, 0);
+      states().erase(h);
       return 0;
     case WM_PAINT:
       look::paint_control(h, paint);
@@ -234,7 +292,7 @@ std::int32_t edit_proc(Hwnd h, std::uint16_t message, std::uint16_t wparam, std:
           chars.resize(std::size_t(s->limit));
           write(h, chars);  // comes back here within the limit
         }
-        s->caret = std::min(s->caret, int(chars.size()));
+        s->collapse(std::min(s->caret, int(chars.size())));
         s->first = 0;
         wipe(chars);
       }
@@ -243,8 +301,22 @@ std::int32_t edit_proc(Hwnd h, std::uint16_t message, std::uint16_t wparam, std:
     case WM_ENABLE:
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
-      if (message == WM_SETFOCUS && state(h)) state(h)->caret = int(read(h).size());
+      if (message == WM_SETFOCUS && state(h)) state(h)->collapse(int(read(h).size()));
       invalidate_rect(h, nullptr, false);
+      return 0;
+    case EM_SETSEL:
+      if (EditState* s = state(h)) {
+        std::u32string chars = read(h);
+        const int n = int(chars.size());
+        wipe(chars);
+        const int from = std::int16_t(lo_word(lparam)), to = std::int16_t(hi_word(lparam));
+        s->anchor = from < 0 ? n : std::min(int(from), n);
+        s->caret = to < 0 ? n : std::min(int(to), n);
+        invalidate_rect(h, nullptr, false);
+      }
+      return 0;
+    case EM_GETSEL:
+      if (const EditState* s = state(h)) return make_long(s->sel_start(), s->sel_end());
       return 0;
     case EM_LIMITTEXT:
       if (EditState* s = state(h)) s->limit = wparam == 0 ? default_limit : std::min<int>(wparam, default_limit);

@@ -91,6 +91,13 @@ std::vector<Hwnd> focus_chain(const DialogRec& d) {
   return out;
 }
 
+// The dialog moves the focus (Tab, a label's mnemonic): a field it moves
+// into has its whole text selected, so that what is typed replaces it.
+void focus_control(Hwnd control) {
+  set_focus(control);
+  if (get_focus() == control && is_edit(control)) send_message(control, EM_SETSEL, 0, make_long(0, -1));
+}
+
 void move_focus(Hwnd dialog, DialogRec& d, bool backwards) {
   const std::vector<Hwnd> chain = focus_chain(d);
   if (chain.empty()) return;
@@ -100,7 +107,7 @@ void move_focus(Hwnd dialog, DialogRec& d, bool backwards) {
     at = backwards ? chain.size() - 1 : 0;
   else
     at = (std::size_t(it - chain.begin()) + (backwards ? chain.size() - 1 : 1)) % chain.size();
-  set_focus(chain[at]);
+  focus_control(chain[at]);
   (void)dialog;
 }
 
@@ -129,7 +136,7 @@ bool mnemonic(Hwnd dialog, DialogRec& d, char32_t key) {
     if (is_static) {
       for (std::size_t j = i + 1; j < d.controls.size(); ++j) {
         if (focusable(d.controls[j])) {
-          set_focus(d.controls[j]);
+          focus_control(d.controls[j]);
           return true;
         }
       }
@@ -232,16 +239,59 @@ void restore_beneath(const Beneath& b) {
   d.mark_dirty();
 }
 
+bool is_dialog(Hwnd h) { return std::strcmp(internal::class_name_of(h), dialog_class) == 0; }
+
+// Whether the dialogs are all there is on the screen (the configuration
+// modes): then the desktop shows them alone.
+bool only_dialogs_up() {
+  std::vector<Hwnd> tops;
+  internal::visible_top_levels(&tops);
+  return std::all_of(tops.begin(), tops.end(), is_dialog);
+}
+
+// A dialog's part of the display without the frame and caption drawn there:
+// its desktop window has the window manager's.
+Rect inner_area(Hwnd dialog) {
+  Rect r;
+  get_window_rect(dialog, &r);
+  look::Metrics m;
+  if (look::metrics(&m)) r = Rect{r.left + m.border, r.top + m.border + m.caption_height, r.right - m.border,
+                                  r.bottom - m.border};
+  return r;
+}
+
+// Each dialog in a desktop window of its own, transient for its owner's.
+void show_dialog_windows(const std::vector<Hwnd>& dialogs) {
+  std::vector<std::string> titles;
+  titles.reserve(dialogs.size());
+  std::vector<DialogWindow> windows;
+  for (Hwnd h : dialogs) {
+    char title[256];
+    get_window_text(h, title, sizeof title);
+    titles.emplace_back(title);
+    DialogWindow w;
+    w.dialog = h;
+    const DialogRec* d = record(h);
+    if (d && std::find(dialogs.begin(), dialogs.end(), d->owner) != dialogs.end()) w.owner = d->owner;
+    w.area = inner_area(h);
+    windows.push_back(w);
+  }
+  for (std::size_t i = 0; i < windows.size(); ++i) windows[i].title = titles[i].c_str();
+  backend().set_dialog_windows(windows.data(), windows.size());
+}
+
 // The desktop shows the whole screen while any other window is up (the
-// saver), else just the dialogs in a window of their own.
+// saver), else just the dialogs: each in a window of its own where the
+// backend gives it one, else together in one window titled by the front one.
 void update_view() {
   std::vector<Hwnd> tops;
   internal::visible_top_levels(&tops);
   bool any = false, only_dialogs = true;
   Rect area;
   Hwnd front = 0;
+  std::vector<Hwnd> dialogs;
   for (Hwnd h : tops) {
-    if (std::strcmp(internal::class_name_of(h), dialog_class) != 0) {
+    if (!is_dialog(h)) {
       only_dialogs = false;
       continue;
     }
@@ -251,11 +301,18 @@ void update_view() {
                       std::max(area.bottom, r.bottom)}
                : r;
     any = true;
+    dialogs.push_back(h);
     if (!front || h == get_active_window()) front = h;
   }
   if (!any) return;  // between dialogs: keep what is shown
   if (!only_dialogs) {
     backend().set_view(nullptr, nullptr);
+    return;
+  }
+  if (backend().window_per_dialog()) {
+    // Owners before the dialogs they own: in the order they were made.
+    std::sort(dialogs.begin(), dialogs.end());
+    show_dialog_windows(dialogs);
     return;
   }
   // One dialog alone shows without its own frame and caption: the desktop
@@ -369,6 +426,29 @@ int dialog_scale() {
 
 namespace {
 
+// Where a dialog of `w` x `h` covers none of those up, when each shows in a
+// desktop window of its own: the display is then only their canvas. Right of
+// the others, else below them; centred as ever when the display is full.
+void place_apart(int w, int h, int* x, int* y) {
+  std::vector<Hwnd> tops;
+  internal::visible_top_levels(&tops);
+  if (tops.empty()) return;
+  int right = 0, bottom = 0;
+  for (Hwnd t : tops) {
+    Rect r;
+    get_window_rect(t, &r);
+    right = std::max(right, int(r.right));
+    bottom = std::max(bottom, int(r.bottom));
+  }
+  if (right + w <= display().width()) {
+    *x = right;
+    *y = 0;
+  } else if (bottom + h <= display().height()) {
+    *x = 0;
+    *y = bottom;
+  }
+}
+
 // Makes the dialog window and its controls from the template, sends
 // WM_INITDIALOG and shows it over its disabled owner; 0 when it cannot be
 // made.
@@ -377,7 +457,8 @@ Hwnd build_dialog(Hinstance instance, const DialogTemplate& t, Hwnd owner, DlgPr
   if (!register_classes() || !look::metrics(&m)) return 0;
   const int client_w = look::dlu_x(m, t.cx), client_h = look::dlu_y(m, t.cy);
   const int w = client_w + 2 * m.border, h = client_h + m.caption_height + 2 * m.border;
-  const int x = std::max(0, (display().width() - w) / 2), y = std::max(0, (display().height() - h) / 2);
+  int x = std::max(0, (display().width() - w) / 2), y = std::max(0, (display().height() - h) / 2);
+  if (backend().window_per_dialog() && only_dialogs_up()) place_apart(w, h, &x, &y);
   const Hwnd owner_top = owner ? internal::top_level_of(owner) : 0;
   // Above a top-most owner, and never top-most on the desktop by itself.
   const std::uint32_t ex = owner_top && is_topmost(owner_top) ? WS_EX_TOPMOST : 0;
@@ -454,9 +535,10 @@ void close_dialog(Hwnd dialog, DialogRec& d) {
   std::vector<Hwnd> tops;
   internal::visible_top_levels(&tops);
   for (Hwnd top : tops)
-    if (std::strcmp(internal::class_name_of(top), dialog_class) == 0) invalidate_rect(top, nullptr, false);
-  update_view();
+    if (is_dialog(top)) invalidate_rect(top, nullptr, false);
   if (owner_top && is_window(owner_top)) set_active_window(owner_top);
+  // Once the owner is in front again: the desktop's title is the front dialog's.
+  update_view();
 }
 
 }  // namespace

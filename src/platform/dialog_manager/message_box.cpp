@@ -11,6 +11,7 @@
 #include "platform/dialog.h"
 #include "platform/dialog_manager/dialog_internal.h"
 #include "platform/dialog_manager/dialog_look.h"
+#include "platform/display/display.h"
 #include "platform/user.h"
 
 namespace plat {
@@ -28,6 +29,33 @@ std::int32_t message_box_proc(Hwnd dialog, std::uint16_t message, std::uint16_t 
     return 1;
   }
   return 0;
+}
+
+// The lines cut to at most `room` pixels wide at scale 1.
+std::vector<std::string> wrap_lines(const std::vector<std::string>& in, int room, const look::Metrics& one) {
+  std::vector<std::string> out;
+  for (const std::string& whole : in) {
+    std::string rest = whole;
+    while (look::text_width(rest, one) > room) {
+      // The longest head that fits, ended at a blank where there is one;
+      // UTF-8 is cut on character boundaries only.
+      std::size_t fit = 0, blank = std::string::npos;
+      for (std::size_t i = 1; i <= rest.size(); ++i) {
+        if (i < rest.size() && (static_cast<unsigned char>(rest[i]) & 0xC0) == 0x80) continue;
+        if (look::text_width(rest.substr(0, i), one) > room) break;
+        fit = i;
+        if (i < rest.size() && rest[i] == ' ') blank = i;
+      }
+      if (fit == 0) fit = 1;
+      const std::size_t cut = blank != std::string::npos && blank > 0 ? blank : fit;
+      out.push_back(rest.substr(0, cut));
+      std::size_t next = cut;
+      while (next < rest.size() && rest[next] == ' ') ++next;
+      rest.erase(0, next);
+    }
+    out.push_back(rest);
+  }
+  return out;
 }
 
 }  // namespace
@@ -52,6 +80,11 @@ int drawn_message_box(Hwnd owner, const char* text, const char* caption, unsigne
   look::Metrics one = m;
   one.scale = 1;
   one.font_px = m.font_px / m.scale;
+  // Lines wider than the screen leaves for the text are wrapped at blanks,
+  // a word wider than that at any character.
+  const int frame_units = 10 + (icon_size * 4 + unit_w - 1) / unit_w + 8 + 2 + 10;
+  const int room = display().width() / m.scale - 2 * m.border / m.scale - (frame_units * unit_w + 3) / 4;
+  lines = wrap_lines(lines, std::max(room, 8 * unit_w), one);
   int widest = 0;
   for (const std::string& l : lines) widest = std::max(widest, look::text_width(l, one));
   const int text_units = (widest * 4 + unit_w - 1) / unit_w + 2;

@@ -70,10 +70,19 @@ std::uint16_t mouse_keys() {
   return keys;
 }
 
+bool is_button_down(std::uint16_t message) {
+  return message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN;
+}
+
+// A press on a window that a modal window disables is refused with a beep,
+// as the old window manager answered it.
 void post_mouse(std::uint16_t message, Point screen) {
   Point client;
-  if (Hwnd h = user_internal::window_at(screen, &client))
+  bool refused = false;
+  if (Hwnd h = user_internal::window_at(screen, &client, &refused))
     user_internal::post_input(h, message, mouse_keys(), make_long(client.x, client.y), 0);
+  else if (refused && is_button_down(message))
+    message_beep(0);
 }
 
 }  // namespace
@@ -144,8 +153,14 @@ void input_activate(bool active) {
   }
 }
 
-void input_close_request() {
-  if (Hwnd h = user_internal::active_target()) user_internal::post_input(h, WM_SYSCOMMAND, SC_CLOSE, 0, 0);
+void input_close_request(std::uintptr_t window) {
+  const Hwnd h = window ? Hwnd(window) : user_internal::active_target();
+  if (!h || !is_window(h)) return;
+  if (!is_window_enabled(h)) {
+    message_beep(0);
+    return;
+  }
+  user_internal::post_input(h, WM_SYSCOMMAND, SC_CLOSE, 0, 0);
 }
 
 bool input_screen_size(int width, int height) {

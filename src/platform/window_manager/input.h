@@ -33,7 +33,10 @@ void input_mouse_button(Button button, bool down);
 // The program gained or lost the desktop's focus. Losing it forgets the keys
 // held, whose releases the program will not see.
 void input_activate(bool active);
-void input_close_request();  // the window manager asks to close: SC_CLOSE
+// The window manager asks to close the program's window, or the desktop
+// window of one of its windows (`window`): SC_CLOSE to it. A window a modal
+// dialog disables takes none, as it takes no clicks.
+void input_close_request(std::uintptr_t window = 0);
 
 // The screen the program runs on took another size (a browser window was
 // resized or went full screen): the display becomes a black one of that size

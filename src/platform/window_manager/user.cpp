@@ -516,7 +516,12 @@ bool enable_window(Hwnd hwnd, bool enable) {
   const bool was_disabled = !w->enabled;
   if (w->enabled == enable) return was_disabled;
   w->enabled = enable;
-  if (!enable && user().focus == hwnd) set_focus(0);
+  // Disabling the focus hands it to its top-level window, which passes it on
+  // (a dialog to its next control that takes it).
+  if (!enable && user().focus == hwnd) {
+    const Hwnd top = internal::top_level_of(hwnd);
+    set_focus(top != hwnd && find(top) && find(top)->enabled ? top : 0);
+  }
   if (find(hwnd)) send_message(hwnd, WM_ENABLE, enable ? 1 : 0, 0);
   return was_disabled;
 }
@@ -611,6 +616,8 @@ Hwnd set_focus(Hwnd hwnd) {
   const Hwnd old = u.focus;
   if (hwnd && !find(hwnd)) return 0;
   if (hwnd == old) return old;
+  // The focus never rests on a window that takes no input.
+  if (hwnd && !find(hwnd)->enabled) return 0;
   u.focus = hwnd;
   if (old && find(old)) send_message(old, WM_KILLFOCUS, std::uint16_t(hwnd), 0);
   if (hwnd && find(hwnd)) send_message(hwnd, WM_SETFOCUS, std::uint16_t(old), 0);
@@ -929,6 +936,21 @@ const char* class_name_of(Hwnd hwnd) {
 
 }  // namespace internal
 
+namespace {
+
+// The window and every window it sits in are enabled.
+bool enabled_all_the_way(Hwnd hwnd) {
+  const WindowRec* w = find(hwnd);
+  while (w) {
+    if (!w->enabled) return false;
+    if (!(w->style & WS_CHILD)) return true;
+    w = find(w->parent);
+  }
+  return false;
+}
+
+}  // namespace
+
 namespace user_internal {
 
 void post_input(Hwnd hwnd, std::uint16_t message, std::uint16_t wparam, std::int32_t lparam, char32_t ch) {
@@ -957,10 +979,14 @@ Hwnd keyboard_target() {
 
 Hwnd active_target() { return user().active ? user().active : front_window(); }
 
-Hwnd window_at(Point screen, Point* client) {
-  if (const WindowRec* c = find(user().capture)) {
+Hwnd window_at(Point screen, Point* client, bool* refused) {
+  if (refused) *refused = false;
+  User& u = user();
+  // A capture taken before a modal window came up ends with it.
+  if (u.capture && !enabled_all_the_way(u.capture)) u.capture = 0;
+  if (const WindowRec* c = find(u.capture)) {
     if (client) *client = Point{std::int16_t(screen.x - c->rect.left), std::int16_t(screen.y - c->rect.top)};
-    return user().capture;
+    return u.capture;
   }
   Hwnd h = top_at(0, screen);
   while (h) {
@@ -969,7 +995,13 @@ Hwnd window_at(Point screen, Point* client) {
     h = child;
   }
   const WindowRec* w = find(h);
-  if (!w || !w->enabled) return 0;
+  if (!w) return 0;
+  // A control of a window that a modal dialog disables is as disabled as
+  // its window: the mouse goes nowhere there.
+  if (!enabled_all_the_way(h)) {
+    if (refused) *refused = true;
+    return 0;
+  }
   if (client) *client = Point{std::int16_t(screen.x - w->rect.left), std::int16_t(screen.y - w->rect.top)};
   return h;
 }

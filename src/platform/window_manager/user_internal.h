@@ -17,8 +17,9 @@ Hwnd keyboard_target();
 // else the top visible window.
 Hwnd active_target();
 // The deepest visible window under the screen point, 0 for none or a
-// disabled one; `client` receives the point in that window's client area.
-Hwnd window_at(Point screen, Point* client);
+// disabled one (or one in a disabled window, which sets `refused`);
+// `client` receives the point in that window's client area.
+Hwnd window_at(Point screen, Point* client, bool* refused = nullptr);
 
 // The mouse moved: the cursor position follows, kept on the screen, as the
 // program sees it once it has taken the mouse messages before this move.

@@ -39,6 +39,7 @@ class Backend final : public plat::Backend {
   void present() override {}
   int message_box(const char*, const char*, unsigned) override { return IDOK; }
   bool headless() const override { return true; }
+  void beep() override { ++beeps; }
 
   void later(std::function<void()> act) {
     last = std::max(last, now) + 1000;
@@ -48,6 +49,7 @@ class Backend final : public plat::Backend {
   std::uint64_t now = 0, last = 0;
   std::vector<std::pair<std::uint64_t, std::function<void()>>> events;
   std::size_t next = 0;
+  int beeps = 0;
 };
 
 Backend* fake = nullptr;
@@ -227,20 +229,71 @@ TEST_F(DialogTest, DisabledControlsTakeNoMnemonic) {
   EXPECT_EQ(box_state, BST_UNCHECKED);
 }
 
-TEST_F(DialogTest, FieldsEditAtTheCaretAndKeepToTheirLimit) {
-  limit = 6;
-  type("abcd");
-  press(VK_HOME);
-  press(VK_DELETE);    // bcd
-  press(VK_RIGHT);
-  type("X");           // bXcd
-  press(VK_END);
-  press(VK_BACK);      // bXc
-  press(VK_LEFT);
-  type("12345");       // only three more fit: bX123c
-  press(VK_RETURN);
+// One key of the table's sequences: a letter or digit typed, or a named
+// key, "+" before it for Shift held.
+void key_step(const std::string& step) {
+  const bool shift = step[0] == '+';
+  const std::string name = shift ? step.substr(1) : step;
+  static const struct {
+    const char* name;
+    std::uint16_t vk;
+  } named[] = {{"left", VK_LEFT}, {"right", VK_RIGHT}, {"home", VK_HOME}, {"end", VK_END},
+               {"back", VK_BACK}, {"del", VK_DELETE},  {"tab", VK_TAB}};
+  if (shift) fake->later([] { input_key(VK_SHIFT, true, 0); });
+  bool found = false;
+  for (const auto& n : named)
+    if (name == n.name) {
+      press(n.vk);
+      found = true;
+    }
+  if (!found) type(name);
+  if (shift) fake->later([] { input_key(VK_SHIFT, false, 0); });
+}
+
+TEST_F(DialogTest, FieldsEditAndSelectFromTheKeyboard) {
+  const struct {
+    const char* name;
+    int limit;
+    std::vector<std::string> keys;
+    const char* text;
+  } cases[] = {
+      {"edits at the caret, cut at the limit", 6,
+       {"abcd", "home", "del", "right", "X", "end", "back", "left", "12345"}, "bX123c"},
+      {"Shift+Home selects, typing replaces", 0, {"abcd", "+home", "X"}, "X"},
+      {"Shift+Left selects, Delete takes it", 0, {"abcd", "+left", "+left", "del"}, "ab"},
+      {"Shift+Left and Shift+Right shrink it again", 0, {"abcd", "+left", "+left", "+right", "back"}, "abc"},
+      {"Shift+End from within the text", 0, {"abcd", "home", "right", "+end", "Z"}, "aZ"},
+      {"Left leaves a selection at its start", 0, {"abcd", "+home", "left", "X"}, "Xabcd"},
+      {"Right leaves it at its end", 0, {"abcd", "home", "+right", "+right", "right", "X"}, "abXcd"},
+      {"Tab into a field selects all of it", 0, {"abc", "+tab", "tab", "x"}, "x"},
+      {"a selection replaced within the limit", 6, {"abcdef", "+left", "XY"}, "abcdeX"},
+  };
+  for (const auto& c : cases) {
+    limit = c.limit;
+    for (const std::string& k : c.keys) key_step(k);
+    press(VK_RETURN);
+    run();
+    EXPECT_EQ(edit_text, c.text) << c.name;
+  }
+}
+
+TEST_F(DialogTest, TheFocusNeverRestsOnADisabledControl) {
+  static Hwnd refused = 0;
+  static bool moved_on = false;
+  on_init = [](Hwnd dialog) {
+    const Hwnd other = get_dlg_item(dialog, id_other);
+    set_focus(other);
+    enable_window(other, false);  // the focus moves on, to a control that takes keys
+    set_focus(other);             // and does not come back
+    refused = get_focus() == other ? other : 0;
+    moved_on = get_focus() != 0 && is_window_enabled(get_focus());
+    type("k");
+    press(VK_RETURN);
+  };
   run();
-  EXPECT_EQ(edit_text, "bX123c");
+  EXPECT_EQ(refused, Hwnd(0));
+  EXPECT_TRUE(moved_on);
+  EXPECT_EQ(edit_text, "k") << "the keys went to the first field";
 }
 
 // The centre of a control on the screen.
@@ -400,6 +453,67 @@ TEST_F(DialogTest, ADialogBehindAnotherPaintsAllThatShowsOfIt) {
     }
   EXPECT_GT(shown, 0);
   EXPECT_GT(covered_differs, 0) << "the front dialog was not drawn";
+}
+
+// A point of the control that the front window (a message box) leaves
+// uncovered.
+Point uncovered(Hwnd control) {
+  Rect r, front;
+  get_window_rect(control, &r);
+  get_window_rect(get_active_window(), &front);
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x)
+      if (x < front.left || x >= front.right || y < front.top || y >= front.bottom)
+        return Point{std::int16_t(x), std::int16_t(y)};
+  ADD_FAILURE() << "the control is all covered";
+  return Point{};
+}
+
+TEST_F(DialogTest, AMessageBoxKeepsTheMouseFromTheDialogBeneath) {
+  static std::vector<int> seen;
+  static unsigned box_after = 0;
+  static Hwnd main_dialog = 0;
+  for (const int target : {id_apply, id_box, IDCANCEL}) {
+    seen.clear();
+    fake->beeps = 0;
+    static int aim;
+    aim = target;
+    with(VK_MENU, 'A', 'a');  // Apply shows the box
+    fake->later([] {
+      const Point p = uncovered(get_dlg_item(main_dialog, aim));
+      input_mouse_move(p.x, p.y);
+      input_mouse_button(Button::left, true);
+      input_mouse_button(Button::left, false);
+    });
+    press(VK_RETURN);  // OK closes the box
+    press(VK_ESCAPE);  // the dialog has the keys again
+    dialog_box(1, "test", 0, [](Hwnd dialog, std::uint16_t m, std::uint16_t w, std::int32_t) -> std::int32_t {
+      main_dialog = dialog;
+      if (m != WM_COMMAND) return m == WM_INITDIALOG;
+      seen.push_back(w);
+      if (w == id_apply) message_box(dialog, "Careful now", "Note", MB_OK | MB_ICONHAND);
+      if (w == IDCANCEL) {
+        box_after = is_dlg_button_checked(dialog, id_box);
+        end_dialog(dialog, 0);
+      }
+      return 1;
+    });
+    EXPECT_EQ(seen, (std::vector<int>{id_apply, IDCANCEL})) << "a click on control " << target;
+    EXPECT_EQ(box_after, BST_UNCHECKED) << "a click on control " << target;
+    EXPECT_EQ(fake->beeps, 1) << "a click on control " << target;
+  }
+}
+
+TEST_F(DialogTest, AMessageBoxWrapsItsTextToTheScreen) {
+  static Rect box;
+  fake->later([] { get_window_rect(get_active_window(), &box); });
+  press(VK_RETURN);
+  show_window(keeper_, SW_SHOW);  // the box is drawn over a window of the program
+  const std::string path = "/" + std::string(60, 'd') + "/" + std::string(50, 'e') + "/orvale";
+  message_box(keeper_, ("To uninstall Orvale, delete the file " + path + ".").c_str(), "Uninstall", MB_OK);
+  EXPECT_GE(box.left, 0);
+  EXPECT_LE(box.right, display().width());
+  EXPECT_GT(box.bottom - box.top, 60) << "more than one line";
 }
 
 TEST_F(DialogTest, DialogsScaleByAWholeFactorWithTheScreen) {

@@ -21,6 +21,7 @@
 #include "platform/backends/sdl/sdl_signals.h"
 #include "platform/backends/sdl/x11_exit.h"
 #include "platform/backends/sdl/x11_hold.h"
+#include "platform/backends/sdl/x11_window.h"
 #include "platform/dialog_manager/font.h"
 #include "platform/types.h"
 #include "platform/window_manager/input.h"
@@ -185,6 +186,10 @@ class SdlBackend final : public Backend {
 
   void set_topmost(bool on) override { presenter_.set_topmost(on); }
   void set_view(const Rect* area, const char* title) override { presenter_.set_area(area, title); }
+  bool window_per_dialog() const override { return !foreign_; }
+  void set_dialog_windows(const DialogWindow* windows, std::size_t count) override {
+    presenter_.set_dialogs(windows, count);
+  }
 
   void set_lock_mode(bool on) override {
     if (x11_ && !foreign_) hold_.set_hold(on);
@@ -219,7 +224,12 @@ class SdlBackend final : public Backend {
 
   void shutdown() override {
     hold_.watch({}, false);
+    const XWindow x = x_window_of(presenter_.window_of(0));
     presenter_.destroy();
+    // Errors of requests SDL made for windows now gone are taken here, by
+    // the program's own handler: SDL_Quit puts back Xlib's, which would
+    // exit from within the teardown.
+    if (x.display && !foreign_) XSync(x.display, False);
     watcher_.stop();
     // Only once the watcher, which may be waking us through it, is gone.
     if (wake_window_) SDL_DestroyWindow(wake_window_);
@@ -425,7 +435,8 @@ class SdlBackend final : public Backend {
         focus_lost_ = true;
         break;
       case SDL_WINDOWEVENT_CLOSE:
-        if (!foreign_) close_request();
+        // A dialog's window closes that dialog, whichever is in front.
+        if (!foreign_) feed([&] { input_close_request(std::uintptr_t(presenter_.dialog_of(event.windowID))); });
         break;
       default:
         break;

@@ -71,6 +71,17 @@ void raise(SDL_Window* window) {
   if (!wayland_driver()) SDL_RaiseWindow(window);
 }
 
+// Asks the window manager, before the window is mapped, to treat it as a
+// dialog: no taskbar entry of its own, placed over its owner.
+void ask_dialog_type_before_mapping(SDL_Window* window) {
+  const XWindow xw = x_window_of(window);
+  if (!xw.display) return;
+  ::Display* x = xw.display;
+  Atom type = XInternAtom(x, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+  XChangeProperty(x, xw.window, XInternAtom(x, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
+                  PropModeReplace, reinterpret_cast<unsigned char*>(&type), 1);
+}
+
 // Drivers that show nothing have no desktop to cover: their windows keep
 // the size of the monitors they were given.
 bool offscreen_driver() {
@@ -124,31 +135,86 @@ void SdlPresenter::set_topmost(bool on) {
 }
 
 void SdlPresenter::set_area(const Rect* area, const char* title) {
-  if (foreign_) return;
-  const bool was = area_mode_;
   if (!area) {
-    if (!was) return;
+    if (foreign_ || !area_mode_) return;
     area_mode_ = false;
+    dialogs_.clear();
     destroy();
     frame_due_ = true;
     return;
   }
-  const bool resized = !was || width_of(*area) != width_of(area_) || height_of(*area) != height_of(area_);
+  DialogWindow one;
+  one.area = *area;
+  one.title = title;
+  set_dialogs(&one, 1);
+}
+
+void SdlPresenter::set_dialogs(const DialogWindow* dialogs, std::size_t count) {
+  if (foreign_) return;
+  if (!area_mode_) destroy();  // the monitors' windows give way to the dialogs' own
   area_mode_ = true;
-  area_ = *area;
-  area_title_ = title ? title : "";
-  if (!was) {
-    destroy();  // the monitors' windows give way to the dialog's own
-  } else if (!views_.empty()) {
-    SDL_SetWindowTitle(views_[0].window, area_title_.c_str());
-    if (resized) {
-      fix_size(views_[0].window, area_);
-      SDL_SetWindowSize(views_[0].window, width_of(area_), height_of(area_));
-    }
-    views_[0].source = area_;
-    views_[0].fresh = true;
-  }
+  dialogs_.clear();
+  for (std::size_t i = 0; i < count; ++i)
+    dialogs_.push_back(DialogSpec{dialogs[i].dialog, dialogs[i].owner, dialogs[i].area,
+                                  dialogs[i].title ? dialogs[i].title : ""});
+  // The windows follow at the next present, so that a box that comes and
+  // goes at once never gets one.
+  dialogs_changed_ = true;
   frame_due_ = true;
+}
+
+Hwnd SdlPresenter::dialog_of(Uint32 window_id) const {
+  const View* v = view_of(window_id);
+  return v ? v->dialog : 0;
+}
+
+SDL_Window* SdlPresenter::make_dialog_window(const DialogSpec& spec) {
+  const int w = std::max(1, width_of(spec.area)), h = std::max(1, height_of(spec.area));
+  SDL_Window* window = SDL_CreateWindow(spec.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                        SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!window) return nullptr;
+  fix_size(window, Rect{0, 0, w, h});
+  ask_dialog_type_before_mapping(window);
+  for (const View& v : views_)
+    if (spec.owner && v.dialog == spec.owner) SDL_SetWindowModalFor(window, v.window);
+  SDL_ShowWindow(window);
+  raise(window);
+  return window;
+}
+
+// The dialog windows as dialogs_ lists them: the gone ones destroyed (owned
+// ones first), the new ones made (owners first), the others retitled.
+bool SdlPresenter::sync_dialog_windows() {
+  dialogs_changed_ = false;
+  auto listed = [this](const View& v) {
+    return std::any_of(dialogs_.begin(), dialogs_.end(), [&](const DialogSpec& d) { return d.dialog == v.dialog; });
+  };
+  for (std::size_t i = views_.size(); i-- > 0;) {
+    if (listed(views_[i])) continue;
+    views_[i].shm.reset();  // before its window
+    SDL_DestroyWindow(views_[i].window);
+    views_.erase(views_.begin() + std::ptrdiff_t(i));
+  }
+  for (const DialogSpec& d : dialogs_) {
+    auto it = std::find_if(views_.begin(), views_.end(), [&](const View& v) { return v.dialog == d.dialog; });
+    if (it == views_.end()) {
+      View v;
+      v.dialog = d.dialog;
+      v.window = make_dialog_window(d);
+      if (!v.window) return fail("window");
+      views_.push_back(std::move(v));
+      continue;
+    }
+    if (d.title != SDL_GetWindowTitle(it->window)) SDL_SetWindowTitle(it->window, d.title.c_str());
+    int w = 0, h = 0;
+    SDL_GetWindowSize(it->window, &w, &h);
+    if (w != width_of(d.area) || h != height_of(d.area)) {
+      fix_size(it->window, d.area);
+      SDL_SetWindowSize(it->window, width_of(d.area), height_of(d.area));
+    }
+  }
+  plan_sources();
+  return true;
 }
 
 SDL_Window* SdlPresenter::owner() const { return !foreign_ && !views_.empty() ? views_[0].window : nullptr; }
@@ -170,20 +236,11 @@ SDL_Window* SdlPresenter::make_window(const Rect& monitor) {
 
 bool SdlPresenter::ensure_windows() {
   if (broken_) return false;
-  if (views_.empty() && area_mode_) {
-    // A desktop window of the area's size, where the window manager puts
-    // it, with a title bar and a close button.
-    views_.clear();
-    views_.emplace_back();
-    views_[0].window =
-        SDL_CreateWindow(area_title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_of(area_),
-                         height_of(area_), SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!views_[0].window) return fail("window");
-    fix_size(views_[0].window, area_);
-    raise(views_[0].window);
-    plan_sources();
-  }
-  if (views_.empty()) {
+  if (area_mode_) {
+    // Desktop windows of the dialogs' sizes, where the window manager puts
+    // them, with a title bar and a close button.
+    if (dialogs_changed_ && !sync_dialog_windows()) return false;
+  } else if (views_.empty()) {
     if (monitors_.empty()) return fail("window");
     views_.resize(monitors_.size());
     // The primary monitor's window last, so that it is the one on top
@@ -206,7 +263,9 @@ void SdlPresenter::plan_sources() {
   if (foreign_) {
     views_[0].source = whole;
   } else if (area_mode_) {
-    views_[0].source = intersect(area_, whole);
+    for (View& v : views_)
+      for (const DialogSpec& d : dialogs_)
+        if (d.dialog == v.dialog) v.source = intersect(d.area, whole);
   } else {
     const LayoutPlan plan =
         plan_layout(monitors_, 0, layout_, screen.width(), screen.height(), Display::max_side);
@@ -493,6 +552,7 @@ void SdlPresenter::destroy() {
   }
   views_.clear();
   generation_ = 0;
+  dialogs_changed_ = area_mode_;  // the dialogs' windows come back at the next present
 }
 
 }  // namespace plat

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backends/backend.h"
 #include "platform/backends/sdl/sdl_fps.h"
 #include "platform/backends/sdl/wayland_shm.h"
 #include "platform/backends/sdl/x11_shm_image.h"
@@ -39,9 +40,14 @@ class SdlPresenter {
   void window_size(int* width, int* height) const;
   void set_topmost(bool on);
   // Shows only `area` of the display, in a decorated window of its size
-  // with the title (the dialogs of the configuration modes), or, for null,
-  // the display on the monitors again. A window handed over stays as it is.
+  // with the title, or, for null, the display on the monitors again. A
+  // window handed over stays as it is.
   void set_area(const Rect* area, const char* title);
+  // The dialogs of the configuration modes, each in a decorated window of
+  // its own size, typed as a dialog and transient for its owner's window.
+  void set_dialogs(const DialogWindow* dialogs, std::size_t count);
+  // The dialog a window of set_dialogs shows; 0 for any other window.
+  Hwnd dialog_of(Uint32 window_id) const;
   // Shows these figures over the picture of every window; null: none.
   void set_fps(FpsOverlay* fps) { fps_ = fps; }
 
@@ -81,7 +87,8 @@ class SdlPresenter {
  private:
   struct View {
     SDL_Window* window = nullptr;
-    Rect monitor;  // on the desktop; windows of our own only
+    Hwnd dialog = 0;  // the dialog shown, in the dialog windows
+    Rect monitor;     // on the desktop; windows of our own only
     Rect source;   // the part of the display shown; empty: a black window
     Rect shown;    // where `source` lands on the window's surface
     SDL_Surface* surface = nullptr;
@@ -100,7 +107,16 @@ class SdlPresenter {
     std::vector<int> rows;
   };
 
+  struct DialogSpec {
+    Hwnd dialog = 0;
+    Hwnd owner = 0;
+    Rect area;
+    std::string title;
+  };
+
   bool ensure_windows();
+  bool sync_dialog_windows();
+  SDL_Window* make_dialog_window(const DialogSpec& spec);
   SDL_Window* make_window(const Rect& monitor);
   void plan_sources();
   bool draw_view(View& view, std::uint64_t now_us);
@@ -122,9 +138,9 @@ class SdlPresenter {
   FpsOverlay* fps_ = nullptr;
   bool foreign_ = false;
   bool topmost_ = false;
-  bool area_mode_ = false;  // one window showing area_
-  Rect area_;
-  std::string area_title_;
+  bool area_mode_ = false;  // windows showing dialogs_ only
+  std::vector<DialogSpec> dialogs_;
+  bool dialogs_changed_ = false;
   bool broken_ = false;
   bool shown_ = false;
   bool frame_due_ = false;
