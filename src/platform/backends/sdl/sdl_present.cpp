@@ -178,6 +178,9 @@ SDL_Window* SdlPresenter::make_dialog_window(const DialogSpec& spec) {
   for (const View& v : views_)
     if (spec.owner && v.dialog == spec.owner) SDL_SetWindowModalFor(window, v.window);
   SDL_ShowWindow(window);
+  // SDL's Wayland driver makes the toplevel only when the window is shown,
+  // and the sizes asked for before then do not reach it.
+  if (wayland_driver()) fix_size(window, Rect{0, 0, w, h});
   raise(window);
   return window;
 }
