@@ -46,4 +46,20 @@ check "; none" yes
 # The other switches do not change the wake-up rules.
 check "hide mouse=yes" yes
 check "stay on top=yes" yes
+
+# A script that runs out ends the run with 75 whatever the switches, also
+# with the mouse hidden, whose showing again must not outlive the platform
+# (with KR no fault trap hides a crash there).
+for kr in "" 1; do
+  run=$dir/ended$kr
+  mkdir -p "$run"
+  printf '[Screen Saver.Orvale]\nhide mouse=yes\n' >"$run/control.ini"
+  printf 'at 1000\nkey shift\n' >"$run/script"
+  env -i PATH="$PATH" ${kr:+KR=$kr} ORVALE_VIDEO=headless ORVALE_SCREEN=320x240x8 ORVALE_SCRIPT="$run/script" \
+    ORVALE_INI="$run/control.ini" TEMP="$run" XDG_RUNTIME_DIR="$run" \
+    "$orvale" /s >"$run/out" 2>"$run/err"
+  code=$?
+  [ "$code" -eq 75 ] || fail "hide mouse, KR='$kr': the ended script gave exit $code: $(cat "$run/err")"
+  grep -qx "orvale: input script ended" "$run/err" || fail "hide mouse, KR='$kr': no word of the script's end"
+done
 exit 0

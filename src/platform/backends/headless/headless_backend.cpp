@@ -133,12 +133,12 @@ int HeadlessBackend::message_box(const char* caption, const char* text, unsigned
 }
 
 void HeadlessBackend::end_of_script() {
-  // exit() runs static destructors; should one of them wait again, leave at once.
-  if (ending_) std::_Exit(75);
-  ending_ = true;
+  // The program ends here, as a signal ends the sdl backend: no destructor
+  // runs, since the saver's would call the platform after its shutdown.
   std::fputs("orvale: input script ended\n", stderr);
   shutdown();
-  std::exit(75);
+  std::fflush(nullptr);
+  std::_Exit(75);
 }
 
 std::unique_ptr<Backend> make_headless_backend(const char* script_path) {

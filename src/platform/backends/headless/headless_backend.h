@@ -74,7 +74,6 @@ class HeadlessBackend : public Backend {
   std::uint64_t last_action_us_ = 0;
   int reads_ = 0;
   int pumps_ = 0;
-  bool ending_ = false;
   TickSink tick_sink_;
   std::uint32_t next_tick_ = 0;
 };

@@ -54,18 +54,17 @@ class UnscriptedBackend final : public HeadlessBackend {
     return sigismember(&set, SIGTERM) == 1 || sigismember(&set, SIGINT) == 1;
   }
 
+  // No destructor runs: the saver's would call the platform after its
+  // shutdown.
   [[noreturn]] void end() {
-    // exit() runs static destructors; should one of them wait again, leave at once.
-    if (ending_now_) std::_Exit(0);
-    ending_now_ = true;
     shutdown();
-    std::exit(0);
+    std::fflush(nullptr);
+    std::_Exit(0);
   }
 
   std::uint64_t limit_us_;
   sigset_t ending_{};
   std::uint64_t last_look_us_ = 0;
-  bool ending_now_ = false;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
