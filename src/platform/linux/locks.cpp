@@ -1,5 +1,6 @@
 // Per-user locks: flock on files "orvale-<name>.lock" in $XDG_RUNTIME_DIR when
-// it is private to us, or else in a private directory /tmp/orvale-<uid>. The kernel drops a lock when its
+// it is private to us, or else in a private directory /tmp/orvale-<uid> (the
+// state directory when that name is taken). The kernel drops a lock when its
 // process dies, so a crashed copy never blocks the next start. With a scope,
 // the files are "orvale-<name>@<scope>.lock". A lock's file goes when its
 // holder lets go of it or ends, so that the files of windows long gone do
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/kernel.h"
 #include "platform/kernel/locks.h"
 
 namespace plat::internal {
@@ -80,22 +82,27 @@ std::string lock_name(const char* name) {
 // The directory of the lock files; empty when there is none we can trust.
 // XDG_RUNTIME_DIR counts only when it is such a directory (a session
 // manager may hand over one that is missing, shared or someone else's);
-// otherwise, as when it is unset, a private directory under /tmp serves.
+// otherwise, as when it is unset, a private directory under /tmp serves,
+// and where another user has taken that name first, the user's own state
+// directory.
 std::string lock_directory() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime && runtime[0] == '/' && is_private_directory(runtime, true)) return runtime;
   std::string dir = "/tmp/orvale-" + std::to_string(::getuid());
+  std::string why;
   if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-    tell_no_locks("cannot make " + dir);
-    return {};
+    why = "cannot make " + dir;
+  } else if (!is_private_directory(dir, false)) {
+    // Someone else's directory, or a link planted under our name, could
+    // hand our locks to another user.
+    why = dir + " is not a private directory of ours";
+  } else {
+    return dir;
   }
-  // Someone else's directory, or a link planted under our name, could hand
-  // our locks to another user.
-  if (!is_private_directory(dir, false)) {
-    tell_no_locks(dir + " is not a private directory of ours");
-    return {};
-  }
-  return dir;
+  const std::string state = state_directory();
+  if (!state.empty() && is_private_directory(state, false)) return state;
+  tell_no_locks(why + ", nor is the state directory usable");
+  return {};
 }
 
 std::string lock_path(const std::string& dir, const std::string& name) {
