@@ -1,7 +1,7 @@
 // Per-user locks: on the desktop held in files of $XDG_RUNTIME_DIR when it is
 // ours and nobody else may write into it (else of a private directory under
-// /tmp, else of the state directory), released by the kernel when the process dies; in the page's own store
-// on the web.
+// /tmp, else of the state directory), released by the kernel when the
+// process dies; in the page's own store on the web.
 #pragma once
 
 namespace plat::internal {
