@@ -23,6 +23,10 @@ void App::run() {
   bool saving = false;
   for (const char* option : opt::save) saving = saving || has_option(option) != nullptr;
   if (saving) {
+    if (!settings_readable()) {
+      app.exit_code = 1;
+      return;
+    }
     main_window = std::make_unique<SaveWin>();
     swin->set_top(swin->stay_on_top);
     message_loop();

@@ -20,5 +20,7 @@ int password_dialog(plat::Hwnd owner, char* entry, std::size_t size);
 // The caption of a dialog from its template's caption, the separator and the
 // version, built in the shared text buffer; false when the version is missing.
 bool caption_with_version(plat::Hwnd dialog, const char* separator);
+// Tells, in a message box over the dialog, why a setting could not be saved.
+void tell_unsaved(plat::Hwnd dialog);
 // Overwrites a buffer that held a password.
 void wipe(char* buffer, std::size_t size);

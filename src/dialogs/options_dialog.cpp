@@ -41,8 +41,13 @@ std::int32_t options_proc(plat::Hwnd dialog, std::uint16_t message, std::uint16_
     case plat::WM_COMMAND:
       switch (wparam) {
         case plat::IDOK:
-          for (const Switch& s : switches)
-            write_setting(s.key, plat::is_dlg_button_checked(dialog, s.box) ? value_yes : value_no);
+          // Ends only once every switch is written; else it stays, as set.
+          for (const Switch& s : switches) {
+            if (!write_setting(s.key, plat::is_dlg_button_checked(dialog, s.box) ? value_yes : value_no)) {
+              tell_unsaved(dialog);
+              return 1;
+            }
+          }
           plat::end_dialog(dialog, 1);
           return 1;
         case plat::IDCANCEL:

@@ -57,7 +57,10 @@ bool accept(plat::Hwnd dialog) {
       refuse(dialog, retype_differs, ctl::new_field);
     } else {
       fresh.scramble(password_key());
-      write_setting(key_password, fresh.text());
+      if (!write_setting(key_password, fresh.text())) {
+        ok = false;
+        tell_unsaved(dialog);
+      }
     }
     fresh.wipe();
     retype.wipe();
@@ -68,8 +71,9 @@ bool accept(plat::Hwnd dialog) {
     } else if (!old_matches) {
       ok = false;
       refuse(dialog, old_wrong, ctl::old_field);
-    } else {
-      write_setting(key_password, nullptr);
+    } else if (!write_setting(key_password, nullptr)) {
+      ok = false;
+      tell_unsaved(dialog);
     }
   }
   stored.wipe();

@@ -19,14 +19,24 @@ namespace plat {
 // section flushes the cache (the file is read afresh on every call, so there
 // is nothing to flush). Writes keep every other line of the file byte for
 // byte and replace the file whole through a rename; a new file is readable
-// by its owner only. A file that is not a settings file (binary, over 1 MiB,
-// not a regular file, unreadable) reads as empty and is never written, nor is
-// a read-only one: the write then returns false and the file stays whole.
-// Names and values that would break their line (a line end, "=" in a key,
-// "]" in a section) are refused the same way.
+// by its owner only. Lines end in LF, CR LF or a bare CR; a line written
+// ends as the file's first line does. A file that cannot be read at all (not
+// a regular file, unreadable, over 16 MiB) reads as empty; one that reads but
+// is no settings file (a NUL byte, over 1 MiB) is read as it is. Neither is
+// ever written, nor is a read-only one: the write then returns false and the
+// file stays whole. Names and values that would break their line (a line
+// end, "=" in a key, "]" in a section) are refused the same way.
 int get_private_profile_string(const char* section, const char* key, const char* def, char* buffer, int size,
                                const char* file);
 bool write_private_profile_string(const char* section, const char* key, const char* value, const char* file);
+// After a write that returned false: the path of the file and why it could
+// not be written, in words ("read-only file system"). False when the last
+// write did not fail.
+bool profile_write_failure(std::string* path, std::string* reason);
+// False when the store exists but cannot be read at all, with its path and
+// the reason in words; a store that is missing is readable (it holds
+// nothing).
+bool profile_readable(const char* file, std::string* path, std::string* reason);
 
 // The run-time clock: 18.2 ticks a second since program start, counted from
 // the backend's clock.

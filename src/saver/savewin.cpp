@@ -58,8 +58,23 @@ std::string read_setting(const char* key, const char* def) {
   return buffer;
 }
 
-void write_setting(const char* key, const char* value) {
-  plat::write_private_profile_string(settings_section, key, value, settings_file);
+bool write_setting(const char* key, const char* value) {
+  return plat::write_private_profile_string(settings_section, key, value, settings_file);
+}
+
+std::string settings_failure() {
+  std::string path, reason;
+  plat::profile_write_failure(&path, &reason);
+  return "The settings file " + path + " cannot be written: " + reason;
+}
+
+bool settings_readable() {
+  std::string path, reason;
+  if (plat::profile_readable(settings_file, &path, &reason)) return true;
+  const std::string line = "orvale: the settings file " + path + " cannot be read: " + reason +
+                           "; not saving, since the password it may hold cannot be seen";
+  plat::output_debug_string(line.c_str());
+  return false;
 }
 
 bool setting_is_yes(const char* key) { return read_setting(key, value_no) == value_yes; }

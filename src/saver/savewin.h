@@ -93,8 +93,15 @@ extern std::int16_t t_done;
 // The value of a key of the saver's section, read as the old profile call
 // did into a buffer of 1024 bytes; `def` when the key is absent.
 std::string read_setting(const char* key, const char* def = "");
-// Writes a key of the saver's section; a null value deletes the key.
-void write_setting(const char* key, const char* value);
+// Writes a key of the saver's section; a null value deletes the key. False
+// when the settings file was left as it was (settings_failure tells why).
+bool write_setting(const char* key, const char* value);
+// The sentence that tells why the last write_setting failed, naming the file.
+std::string settings_failure();
+// False when the settings cannot be read at all, after saying why on
+// standard error: a password may be stored there, and a saver that cannot
+// see it must not run as if there were none.
+bool settings_readable();
 // True only for exactly "yes": "Yes" and "YES" count as no.
 bool setting_is_yes(const char* key);
 // The stored password in plain text, or "" when none is stored or the stored

@@ -69,22 +69,22 @@ void classify(Line& line, bool first) {
 
 class IniText {
  public:
+  // A line ends in LF, CR LF or a bare CR; lines written end as the first
+  // line does.
   explicit IniText(const std::string& text) {
     std::size_t pos = 0;
     while (pos < text.size()) {
-      std::size_t nl = text.find('\n', pos);
-      std::size_t end = nl == std::string::npos ? text.size() : nl + 1;
+      std::size_t at = text.find_first_of("\r\n", pos);
+      std::size_t end = text.size();
+      if (at != std::string::npos) {
+        end = at + 1;
+        if (text[at] == '\r' && end < text.size() && text[end] == '\n') ++end;
+        if (lines_.empty()) eol_ = text.substr(at, end - at);
+      }
       lines_.push_back(Line{text.substr(pos, end - pos)});
       pos = end;
     }
     for (std::size_t i = 0; i < lines_.size(); ++i) classify(lines_[i], i == 0);
-    for (const Line& l : lines_) {
-      if (l.raw.size() >= 2 && l.raw.ends_with("\r\n")) {
-        eol_ = "\r\n";
-        break;
-      }
-      if (l.raw.ends_with('\n')) break;
-    }
   }
 
   std::string text() const {
@@ -191,7 +191,8 @@ class IniText {
     classify(lines_[at], at == 0);
   }
   void terminate(std::size_t at) {
-    if (!lines_[at].raw.ends_with('\n')) replace(at, lines_[at].raw + eol_);
+    const std::string& raw = lines_[at].raw;
+    if (!raw.ends_with('\n') && !raw.ends_with('\r')) replace(at, raw + eol_);
   }
 
   std::vector<Line> lines_;

@@ -26,9 +26,35 @@ namespace plat {
 namespace {
 
 constexpr const char* settings_file = "control.ini";
-// A settings file is a few hundred bytes; anything this big is not one, and
-// rewriting a prefix of it would lose the rest.
+// A settings file is a few hundred bytes; anything this big is not one and
+// is never rewritten. It is still read, up to a size where reading it at
+// every look would stall the program, since it may hold the password.
 constexpr std::size_t max_file_size = 1 << 20;
+constexpr std::size_t max_read_size = 16 << 20;
+
+// Why the last write failed, for profile_write_failure.
+struct Failure {
+  bool failed = false;
+  std::string path;
+  std::string reason;
+};
+Failure& last_failure() {
+  static Failure failure;
+  return failure;
+}
+
+// The system's word for an error, as the end of a sentence.
+std::string reason_of(int error) {
+  std::string text = std::strerror(error);
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z' && (text.size() < 2 || text[1] < 'A' || text[1] > 'Z'))
+    text[0] = char(text[0] - 'A' + 'a');
+  return text;
+}
+
+bool fail(const std::string& path, const std::string& reason) {
+  last_failure() = Failure{true, path, reason};
+  return false;
+}
 
 std::string env_or_empty(const char* name) {
   const char* v = std::getenv(name);
@@ -70,35 +96,66 @@ bool locate(const char* file, Location* out) {
 
 enum class Load { ok, missing, refused };
 
-// Reads the whole file, or refuses: not a regular file, unreadable, too big,
-// or binary (a NUL byte). A refused file is never rewritten.
-Load load_file(const std::string& path, std::string* text) {
+struct Loaded {
+  Load load = Load::missing;
+  std::string why;         // refused: why it cannot be read
+  std::string unwritable;  // ok: why it must not be rewritten; empty when it may be
+};
+
+// Reads the whole file, or refuses: not a regular file, unreadable or far
+// too big. A file that reads but is no settings file (binary, too big) is
+// read as it is and never rewritten.
+Loaded load_file(const std::string& path, std::string* text) {
+  Loaded result;
   text->clear();
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return errno == ENOENT ? Load::missing : Load::refused;
+  if (fd < 0) {
+    if (errno == ENOENT) return result;
+    result.load = Load::refused;
+    result.why = reason_of(errno);
+    return result;
+  }
+  result.load = Load::refused;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || std::uint64_t(st.st_size) > max_file_size) {
+  if (::fstat(fd, &st) != 0) {
+    result.why = reason_of(errno);
+  } else if (S_ISDIR(st.st_mode)) {
+    result.why = "it is a directory";
+  } else if (!S_ISREG(st.st_mode)) {
+    result.why = "it is not a regular file";
+  } else if (std::uint64_t(st.st_size) > max_read_size) {
+    result.why = "it is over 16 MiB, no settings file";
+  }
+  if (!result.why.empty()) {
     ::close(fd);
-    return Load::refused;
+    return result;
   }
   char chunk[8192];
   for (;;) {
     ssize_t n = ::read(fd, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
+      result.why = reason_of(errno);
       ::close(fd);
-      return Load::refused;
+      text->clear();
+      return result;
     }
     if (n == 0) break;
     text->append(chunk, std::size_t(n));
-    if (text->size() > max_file_size) {  // grew while we read it
+    if (text->size() > max_read_size) {  // grew while we read it
+      result.why = "it is over 16 MiB, no settings file";
       ::close(fd);
-      return Load::refused;
+      text->clear();
+      return result;
     }
   }
   ::close(fd);
-  if (text->find('\0') != std::string::npos) return Load::refused;
-  return Load::ok;
+  result.load = Load::ok;
+  if (text->size() > max_file_size)
+    result.unwritable = "it is over 1 MiB, more than a settings file holds, and would lose the rest";
+  else if (text->find('\0') != std::string::npos)
+    result.unwritable = "it holds a NUL byte, so it is no text file";
+  return result;
 }
 
 bool write_all(int fd, const std::string& text) {
@@ -106,6 +163,7 @@ bool write_all(int fd, const std::string& text) {
   while (done < text.size()) {
     ssize_t n = ::write(fd, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = ENOSPC;
     if (n <= 0) return false;
     done += std::size_t(n);
   }
@@ -185,10 +243,12 @@ bool replace_file(const Location& where, const std::string& text, bool existed, 
   }
   std::size_t slash = path.rfind('/');
   std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  if (!existed && where.create_directory && !make_private_directories(dir)) return false;
+  errno = 0;
+  if (!existed && where.create_directory && !make_private_directories(dir))
+    return fail(where.path, errno ? reason_of(errno) : "its directory cannot be made");
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd < 0) return false;
+  if (dir_fd < 0) return fail(where.path, reason_of(errno));
   remove_stale_temps(dir_fd, name);
 
   std::string temp;
@@ -201,8 +261,9 @@ bool replace_file(const Location& where, const std::string& text, bool existed, 
     buffer.push_back('\0');
     fd = ::mkostemp(buffer.data(), O_CLOEXEC);  // created 0600
     if (fd < 0) {
+      const int error = errno;
       ::close(dir_fd);
-      return false;
+      return fail(where.path, reason_of(error));
     }
     temp = std::string(buffer.data()).substr(pattern.size() - temp_pattern(name).size());
   }
@@ -210,11 +271,16 @@ bool replace_file(const Location& where, const std::string& text, bool existed, 
             write_all(fd, text) && ::fsync(fd) == 0;
   if (ok && unnamed) ok = name_unnamed(fd, dir_fd, name, &temp);
   if (ok) ok = ::renameat(dir_fd, temp.c_str(), dir_fd, name.c_str()) == 0;
+  int error = ok ? 0 : errno;
   if (!ok && !temp.empty()) ::unlinkat(dir_fd, temp.c_str(), 0);
-  ok = ::close(fd) == 0 && ok;  // drops the lock, after the rename
+  if (::close(fd) != 0 && ok) {  // drops the lock, after the rename
+    ok = false;
+    error = errno;
+  }
   if (ok) ::fsync(dir_fd);
   ::close(dir_fd);
-  return ok;
+  if (!ok) return fail(where.path, error ? reason_of(error) : "it cannot be replaced");
+  return true;
 }
 
 }  // namespace
@@ -223,30 +289,55 @@ int get_private_profile_string(const char* section, const char* key, const char*
                                const char* file) {
   Location where;
   std::string text;
-  const bool readable = section && locate(file, &where) && load_file(where.path, &text) == Load::ok;
+  const bool readable = section && locate(file, &where) && load_file(where.path, &text).load == Load::ok;
   return profile_read(readable ? &text : nullptr, section, key, def, buffer, size);
 }
 
 bool write_private_profile_string(const char* section, const char* key, const char* value, const char* file) {
+  last_failure() = Failure{};
   // Every call reads the file afresh, so there is no cache to flush.
   if (!section) return true;
-  if (!profile_write_fits(section, key, value)) return false;
-
   Location where;
-  if (!locate(file, &where)) return false;
+  if (!locate(file, &where)) return fail(file ? file : "", "there is no directory for it");
+  if (!profile_write_fits(section, key, value))
+    return fail(where.path, "a name or value holds a line end or a character its line cannot hold");
+
   std::string text;
-  Load load = load_file(where.path, &text);
-  if (load == Load::refused) return false;
-  bool existed = load == Load::ok;
+  const Loaded loaded = load_file(where.path, &text);
+  if (loaded.load == Load::refused) return fail(where.path, loaded.why);
+  if (!loaded.unwritable.empty()) return fail(where.path, loaded.unwritable);
+  bool existed = loaded.load == Load::ok;
   struct stat st {};
   // A read-only settings file stays as it is; the mode bits are asked too,
   // since access() lets the superuser write anything.
-  if (existed && (::stat(where.path.c_str(), &st) != 0 || ::access(where.path.c_str(), W_OK) != 0 ||
-                  (st.st_mode & 0222) == 0))
-    return false;
+  if (existed) {
+    if (::stat(where.path.c_str(), &st) != 0) return fail(where.path, reason_of(errno));
+    if (::access(where.path.c_str(), W_OK) != 0) {
+      if (errno == EROFS) return fail(where.path, reason_of(errno));
+      return fail(where.path, "it is read-only");
+    }
+    if ((st.st_mode & 0222) == 0) return fail(where.path, "it is read-only");
+  }
 
   if (!profile_apply(&text, section, key, value)) return true;
   return replace_file(where, text, existed, st.st_mode);
+}
+
+bool profile_write_failure(std::string* path, std::string* reason) {
+  const Failure& failure = last_failure();
+  if (path) *path = failure.path;
+  if (reason) *reason = failure.reason;
+  return failure.failed;
+}
+
+bool profile_readable(const char* file, std::string* path, std::string* reason) {
+  Location where;
+  if (!locate(file, &where)) return true;  // no file anywhere: nothing stored
+  std::string text;
+  const Loaded loaded = load_file(where.path, &text);
+  if (path) *path = where.path;
+  if (reason) *reason = loaded.why;
+  return loaded.load != Load::refused;
 }
 
 }  // namespace plat

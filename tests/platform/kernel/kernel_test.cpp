@@ -138,6 +138,9 @@ TEST_F(KernelTest, WritesChangeOnlyTheirOwnLines) {
       {"add key after the last key", "[A]\nx=1\n\n; about B\n[B]\n", "new", "v",
        "[A]\nx=1\nnew=v\n\n; about B\n[B]\n"},
       {"keep CRLF", "[A]\r\nx=1\r\n", "y", "2", "[A]\r\nx=1\r\ny=2\r\n"},
+      {"keep bare CR", "[A]\rx=1\r", "y", "2", "[A]\rx=1\ry=2\r"},
+      {"replace between bare CRs", "[A]\rx=1\ry=2\r", "x", "3", "[A]\rx=3\ry=2\r"},
+      {"the first line end decides", "[A]\r\nx=1\ny=2", "z", "3", "[A]\r\nx=1\ny=2\r\nz=3\r\n"},
       {"add section, no final line end", "[B]\nz=1", "x", "1", "[B]\nz=1\n\n[A]\nx=1\n"},
       {"create", "", "x", "1", "[A]\nx=1\n"},
       {"delete key, every copy", "[A]\nx=1\ny=2\nX=3\n[B]\nx=4\n", "x", nullptr, "[A]\ny=2\n[B]\nx=4\n"},
@@ -202,9 +205,9 @@ TEST_F(KernelTest, ExistingModeAndSymlinkAreKept) {
   EXPECT_EQ(mode_of(dir_ / "real.ini"), 0640);
 }
 
-// Files the store must not rewrite: each reads as empty, refuses the write
-// and is left exactly as it was.
-TEST_F(KernelTest, UnusableFilesFallBackAndStayWhole) {
+// Files the store must not rewrite: each is still read (it may hold the
+// password), refuses the write with its reason and is left exactly as it was.
+TEST_F(KernelTest, FilesThatMustNotBeRewrittenAreReadAndStayWhole) {
   std::string huge = "[Screen Saver.Orvale]\ntrace=yes\n";
   while (huge.size() <= (1u << 20)) huge += "; padding padding padding padding padding padding\n";
   struct Case {
@@ -212,33 +215,77 @@ TEST_F(KernelTest, UnusableFilesFallBackAndStayWhole) {
     std::string text;
     int mode;
     const char* reads;
+    const char* reason;
   } cases[] = {
-      {"binary", std::string("[Screen Saver.Orvale]\ntrace=yes\n\0\x01\x02", 34), 0600, "(default)"},
-      {"huge", huge, 0600, "(default)"},
-      {"read-only", "[Screen Saver.Orvale]\ntrace=maybe\n", 0400, "maybe"},
+      {"binary", std::string("[Screen Saver.Orvale]\ntrace=yes\n\0\x01\x02", 34), 0600, "yes",
+       "it holds a NUL byte, so it is no text file"},
+      {"NUL before the key", std::string("\0\n[Screen Saver.Orvale]\ntrace=yes\n", 33), 0600, "yes",
+       "it holds a NUL byte, so it is no text file"},
+      {"huge", huge, 0600, "yes", "it is over 1 MiB, more than a settings file holds, and would lose the rest"},
+      {"read-only", "[Screen Saver.Orvale]\ntrace=maybe\n", 0400, "maybe", "it is read-only"},
   };
   for (const Case& c : cases) {
     fs::remove(ini_);
     write_text(ini_, c.text);
     fs::permissions(ini_, fs::perms(c.mode));
     EXPECT_EQ(get("trace"), c.reads) << c.name;
+    EXPECT_TRUE(profile_readable(ini, nullptr, nullptr)) << c.name;
     EXPECT_FALSE(write_private_profile_string(section, "trace", "no", ini)) << c.name;
+    std::string path, reason;
+    EXPECT_TRUE(profile_write_failure(&path, &reason)) << c.name;
+    EXPECT_EQ(path, ini_.string()) << c.name;
+    EXPECT_EQ(reason, c.reason) << c.name;
     EXPECT_FALSE(write_private_profile_string(section, nullptr, nullptr, ini)) << c.name;
     EXPECT_EQ(read_text(ini_), c.text) << c.name;
     std::vector<fs::path> left;
     for (const auto& e : fs::directory_iterator(dir_)) left.push_back(e.path());
     EXPECT_EQ(left.size(), 1u) << c.name << ": a temporary file was left behind";
   }
+  EXPECT_TRUE(write_private_profile_string(nullptr, nullptr, nullptr, ini));
+  EXPECT_FALSE(profile_write_failure(nullptr, nullptr)) << "a write that did not fail leaves no failure";
+}
 
-  fs::remove(ini_);
-  fs::create_directory(ini_);  // not a file at all
-  EXPECT_EQ(get("trace"), "(default)");
-  EXPECT_FALSE(write_private_profile_string(section, "trace", "no", ini));
+// A store that cannot be read at all reads as empty, says why, and is never
+// written; one that is missing is no such store.
+TEST_F(KernelTest, StoresThatCannotBeReadSaySo) {
+  struct Case {
+    const char* name;
+    void (*make)(const fs::path&);
+    const char* reason;
+  } cases[] = {
+      {"directory", [](const fs::path& p) { fs::create_directory(p); }, "it is a directory"},
+      {"FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "it is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(ini_);
+    c.make(ini_);
+    EXPECT_EQ(get("trace"), "(default)") << c.name;
+    std::string path, reason;
+    EXPECT_FALSE(profile_readable(ini, &path, &reason)) << c.name;
+    EXPECT_EQ(path, ini_.string()) << c.name;
+    EXPECT_EQ(reason, c.reason) << c.name;
+    EXPECT_FALSE(write_private_profile_string(section, "trace", "no", ini)) << c.name;
+    EXPECT_TRUE(profile_write_failure(nullptr, &reason)) << c.name;
+    EXPECT_EQ(reason, c.reason) << c.name;
+  }
+  fs::remove_all(ini_);
+  EXPECT_TRUE(profile_readable(ini, nullptr, nullptr));
 
   write_text(dir_ / "empty.ini", "");
   ::setenv("ORVALE_INI", (dir_ / "empty.ini").c_str(), 1);
   EXPECT_EQ(get("trace"), "(default)");
   EXPECT_TRUE(write_private_profile_string(section, "trace", "no", ini));
+}
+
+// Every line end counts as one: a file of bare CRs is no single line.
+TEST_F(KernelTest, EveryLineEndCounts) {
+  for (const char* eol : {"\n", "\r\n", "\r"}) {
+    std::string text = std::string("[Other]") + eol + "trace=no" + eol + "[Screen Saver.Orvale]" + eol +
+                       "password=3f 05 e7" + eol + "trace=yes" + eol;
+    write_text(ini_, text);
+    EXPECT_EQ(get("password"), "3f 05 e7") << int(eol[0]) << int(eol[1]);
+    EXPECT_EQ(get("trace"), "yes") << int(eol[0]) << int(eol[1]);
+  }
 }
 
 // What a writer killed between naming its temporary file and the rename
@@ -267,6 +314,10 @@ TEST_F(KernelTest, FailedWriteReportsFalse) {
   // No temporary file can be made beside this one, whoever we are.
   ::setenv("ORVALE_INI", "/proc/self/control.ini", 1);
   EXPECT_FALSE(write_private_profile_string(section, "trace", "yes", ini));
+  std::string path, reason;
+  EXPECT_TRUE(profile_write_failure(&path, &reason));
+  EXPECT_EQ(path, "/proc/self/control.ini");
+  EXPECT_FALSE(reason.empty());
 }
 
 TEST_F(KernelTest, ReadOnlyDirectoryKeepsTheOldFile) {

@@ -74,6 +74,16 @@ bool settings_name(const char* file, std::string* out) {
 
 std::string fault_file;
 
+// Why the last write failed, for profile_write_failure.
+std::string failed_name;
+bool write_failed = false;
+
+bool fail(const std::string& name) {
+  failed_name = name;
+  write_failed = true;
+  return false;
+}
+
 }  // namespace
 
 int get_private_profile_string(const char* section, const char* key, const char* def, char* buffer, int size,
@@ -85,13 +95,26 @@ int get_private_profile_string(const char* section, const char* key, const char*
 }
 
 bool write_private_profile_string(const char* section, const char* key, const char* value, const char* file) {
+  write_failed = false;
   if (!section) return true;  // nothing is cached
   std::string name;
-  if (!profile_write_fits(section, key, value) || !settings_name(file, &name)) return false;
+  if (!profile_write_fits(section, key, value) || !settings_name(file, &name)) return fail(file ? file : "");
   std::string text;
   load(name, &text);
   if (!profile_apply(&text, section, key, value)) return true;
-  return store(name, text);
+  return store(name, text) || fail(name);
+}
+
+bool profile_write_failure(std::string* path, std::string* reason) {
+  if (path) *path = failed_name;
+  if (reason) *reason = "the page's storage refused it";
+  return write_failed;
+}
+
+bool profile_readable(const char*, std::string* path, std::string* reason) {
+  if (path) path->clear();
+  if (reason) reason->clear();
+  return true;
 }
 
 // Files are entries of the store under their paths, which start with the
