@@ -8,6 +8,8 @@ orvale=$1
 source "$(dirname "$0")/x11.bash"
 
 command -v xclock >/dev/null || fail "xclock is not installed (package x11-apps)"
+command -v wmctrl >/dev/null || fail "wmctrl is not installed (package wmctrl)"
+build_probe
 
 start_x
 start_openbox
@@ -99,6 +101,47 @@ xdotool type pw
 xdotool key Return
 wait_exit 5
 [ "$app_rc" = 0 ] || fail "the password ended it with exit code $app_rc; stderr: $(cat "$work/err.log")"
+
+# A password set from the running saver holds at once as one set at the
+# start: the window manager can neither hide it nor leave it on another
+# desktop, and no other client gets the keyboard or the pointer.
+printf '[Screen Saver.Orvale]\nignore mouse=yes\n' >"$ORVALE_INI"
+start_app /s
+wait_window >/dev/null || exit 1
+sleep 0.5
+for keys in s alt+p alt+p alt+n p w alt+r p w Return Return; do
+  xdotool key "$keys"
+  sleep 0.3
+done
+grep -qx "password=3f 05 e7" "$ORVALE_INI" || fail "the password was not set: $(cat "$ORVALE_INI")"
+holds "the password set while saving"
+while read -r wakes what; do
+  [ -z "$what" ] && continue
+  id=$(shown_window) || fail "no window before $what"
+  # shellcheck disable=SC2086
+  ${what//WINDOW/$id}
+  sleep 0.5
+  "$probe" grab >"$work/grab.log" && fail "after '$what' another client could grab: $(cat "$work/grab.log")"
+  if [ "$wakes" = yes ]; then
+    xdotool key Escape
+    sleep 0.3
+  fi
+  holds "'$what' after a late password"
+done <<'ATTACKS'
+no  xdotool set_desktop 1
+no  wmctrl -s 1
+yes xdotool key super+d
+no  wmctrl -k on
+no  xdotool windowunmap WINDOW
+no  xdotool windowminimize WINDOW
+ATTACKS
+xdotool set_desktop 0
+xdotool key space
+sleep 0.3
+xdotool type pw
+xdotool key Return
+wait_exit 5
+[ "$app_rc" = 0 ] || fail "the late password ended it with exit code $app_rc; stderr: $(cat "$work/err.log")"
 
 # Without a password a search for a value that takes long shows the black
 # window first, and a key ends the search and the saver.

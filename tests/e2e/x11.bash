@@ -84,6 +84,14 @@ start_openbox() {
   fail "openbox did not start: $(cat "$work/openbox.log")"
 }
 
+# Builds the small X client of the tests (x11_probe.c) as $probe.
+probe="$work/x11_probe"
+build_probe() {
+  command -v cc >/dev/null || fail "no C compiler (package build-essential)"
+  cc -O2 -o "$probe" "$(dirname "${BASH_SOURCE[0]}")/x11_probe.c" -lX11 -lXtst 2>"$work/cc.log" ||
+    fail "x11_probe does not build (packages libx11-dev, libxtst-dev): $(cat "$work/cc.log")"
+}
+
 # Starts the program in the background with the given arguments.
 start_app() {
   "$orvale" "$@" >"$work/out.log" 2>"$work/err.log" &

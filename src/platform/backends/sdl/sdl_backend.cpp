@@ -192,8 +192,17 @@ class SdlBackend final : public Backend {
   }
 
   void set_lock_mode(bool on) override {
-    if (x11_ && !foreign_) hold_.set_hold(on);
     lock_mode_ = on && !foreign_;
+    if (!x11_ || foreign_ || on == hold_.held()) return;
+    hold_.set_hold(on);
+    // A password set while the saver runs holds the screen as one set at
+    // the start: windows the window manager does not manage, which only
+    // windows made from now on are. They are made again at the next present.
+    if (on && presenter_.window_of(0)) {
+      hold_.watch({}, false);
+      presenter_.destroy();
+      presenter_.request();
+    }
   }
 
   int message_box(const char* caption, const char* text, unsigned flags) override {

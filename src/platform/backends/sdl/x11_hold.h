@@ -27,6 +27,7 @@ class X11ScreenHold {
   // window is mapped, raised, put back over its monitor and the focus given
   // back whenever something takes any of it away.
   void set_hold(bool on);
+  bool held() const { return hold_; }
   bool holding() const { return hold_ && !windows_.empty(); }
   // Lets go of the grabs for a while (a message box of a window of its own
   // must get its input); resume takes them again.
