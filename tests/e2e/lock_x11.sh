@@ -84,6 +84,17 @@ sleep 1
 holds "a window mapped over it"
 kill "$clock_pid"
 
+# Another client reparents the window into an unmapped window of its own:
+# it comes back on the screen with its grabs.
+id=$(shown_window) || fail "no window before the reparenting"
+"$probe" reparent "$id" &
+reparent_pid=$!
+sleep 0.7
+"$probe" grab >"$work/grab.log" && fail "after a reparenting another client could grab: $(cat "$work/grab.log")"
+holds "a reparenting"
+wait "$reparent_pid"
+holds "the reparenting client's end"
+
 # Neither keys nor a wrong password end it.
 xdotool key Return
 sleep 0.3

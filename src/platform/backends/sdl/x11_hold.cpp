@@ -88,6 +88,11 @@ void X11ScreenHold::handle(const SDL_Event& event) {
       case ConfigureNotify:
         due_ = true;
         break;
+      case ReparentNotify:
+        // Inside another client's window ours is off the screen and its
+        // grabs are gone: it goes back to the root at once.
+        if (holding() && !foreign_ && x11_is_watched(x.xreparent.window)) take_back(x.xreparent.window);
+        break;
       case VisibilityNotify:
         if (x.xvisibility.state != VisibilityUnobscured) due_ = true;
         break;
@@ -146,6 +151,24 @@ void X11ScreenHold::forget_lost() {
   watch({}, false);
 }
 
+void X11ScreenHold::take_back(unsigned long window) {
+  for (std::size_t i = 0; i < windows_.size(); ++i) {
+    const XWindow x = x_window_of(windows_[i]);
+    if (!x.display || x.window != window) continue;
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(x.display, x.window, &root, &parent, &children, &count)) return;  // the handler has seen why
+    if (children) XFree(children);
+    if (parent != root) {
+      XReparentWindow(x.display, x.window, root, homes_[i].x, homes_[i].y);
+      XMapRaised(x.display, x.window);
+      XFlush(x.display);
+      due_ = true;
+    }
+    return;
+  }
+}
+
 void X11ScreenHold::reassert() {
   bool all_viewable = true;
   ::Display* display = nullptr;
@@ -153,6 +176,7 @@ void X11ScreenHold::reassert() {
     const XWindow x = x_window_of(windows_[i]);
     if (!x.display) continue;
     display = x.display;
+    take_back(x.window);
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(x.display, x.window, &attributes)) return;  // the handler has seen why
     if (attributes.map_state != IsViewable) {

@@ -52,6 +52,9 @@ class X11ScreenHold {
     int x = 0, y = 0, w = 0, h = 0;
   };
   void reassert();
+  // Puts a window of ours that another client has reparented back on the
+  // root window and maps it again.
+  void take_back(unsigned long window);
   void ungrab();
 
   std::vector<SDL_Window*> windows_;
