@@ -113,6 +113,38 @@ xdotool key Return
 wait_exit 5
 [ "$app_rc" = 0 ] || fail "the password ended it with exit code $app_rc; stderr: $(cat "$work/err.log")"
 
+# Another client holds the keyboard when the saver starts: the saver says so
+# once, and nothing brings up its prompt (whose keys would go to that client)
+# until it has taken the grabs, which it does soon after the client lets go.
+printf '[Screen Saver.Orvale]\npassword=3f 05 e7\n' >"$ORVALE_INI"
+"$probe" hold 3 >"$work/hold.log" &
+holder_pid=$!
+for _ in $(seq 50); do grep -q held "$work/hold.log" && break; sleep 0.1; done
+grep -q held "$work/hold.log" || fail "the test client could not hold the keyboard"
+start_app /s
+wait_window >/dev/null || exit 1
+sleep 0.5
+xdotool mousemove 100 100 click 1
+xdotool mousemove 200 150 click 1
+sleep 0.5
+[ "$(grep -c "another client holds the keyboard" "$work/err.log")" = 1 ] ||
+  fail "the held keyboard was not told once: $(cat "$work/err.log")"
+wait "$holder_pid"
+sleep 0.5
+"$probe" grab >"$work/grab.log" && fail "the saver did not take the grabs once they were free"
+# Had a click brought up the prompt, this would be the password typed into it.
+xdotool type pw
+xdotool key Return
+sleep 0.5
+kill -0 "$app_pid" 2>/dev/null || fail "the prompt was up while another client held the keyboard"
+xdotool key space
+sleep 0.3
+xdotool type pw
+xdotool key Return
+wait_exit 5
+[ "$app_rc" = 0 ] || fail "after the held keyboard the password gave exit code $app_rc"
+[ "$(grep -c "another client holds" "$work/err.log")" = 1 ] || fail "said: $(cat "$work/err.log")"
+
 # A password set from the running saver holds at once as one set at the
 # start: the window manager can neither hide it nor leave it on another
 # desktop, and no other client gets the keyboard or the pointer.

@@ -347,8 +347,11 @@ class SdlBackend final : public Backend {
 
   void handle(const SDL_Event& event) {
     hold_.handle(event);
+    // Held without the grabs, input could only open a prompt whose keys
+    // another client takes.
+    const bool ungrabbed = hold_.holding() && !hold_.grabbed();
     if (event.type == SDL_TEXTINPUT) {
-      if (!foreign_) text(event.text.text);
+      if (!foreign_ && !ungrabbed) text(event.text.text);
       return;
     }
     flush_key();
@@ -365,7 +368,7 @@ class SdlBackend final : public Backend {
     }
     // A window xscreensaver hands over gets no input: waking and locking
     // are xscreensaver's.
-    if (foreign_) return;
+    if (foreign_ || ungrabbed) return;
     switch (event.type) {
       case SDL_KEYDOWN: {
         std::uint16_t vk = vk_of(event.key.keysym.sym);

@@ -4,6 +4,8 @@
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
 
+#include <cstdio>
+
 #include "platform/backends/sdl/x11_exit.h"
 #include "platform/backends/sdl/x11_window.h"
 
@@ -56,6 +58,7 @@ void X11ScreenHold::set_hold(bool on) {
 }
 
 void X11ScreenHold::ungrab() {
+  grabbed_ = false;
   const XWindow x = windows_.empty() ? XWindow{} : x_window_of(windows_[0]);
   if (!x.display) return;
   XUngrabKeyboard(x.display, CurrentTime);
@@ -205,10 +208,24 @@ void X11ScreenHold::reassert() {
     int revert = 0;
     XGetInputFocus(first.display, &focus, &revert);
     if (!x11_is_watched(focus)) XSetInputFocus(first.display, first.window, RevertToParent, CurrentTime);
-    XGrabKeyboard(first.display, first.window, True, GrabModeAsync, GrabModeAsync, CurrentTime);
-    XGrabPointer(first.display, first.window, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
-                 GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+    const int keyboard = XGrabKeyboard(first.display, first.window, True, GrabModeAsync, GrabModeAsync, CurrentTime);
+    const int pointer =
+        XGrabPointer(first.display, first.window, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                     GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+    grabbed_ = keyboard == GrabSuccess && pointer == GrabSuccess;
+    if (!grabbed_) {
+      // Another client holds them: it gets what is typed until it lets go.
+      if (!told_ungrabbed_) {
+        told_ungrabbed_ = true;
+        std::fprintf(stderr, "orvale: another client holds the %s; keys may reach it until it lets go\n",
+                     keyboard != GrabSuccess && pointer != GrabSuccess ? "keyboard and the pointer"
+                     : keyboard != GrabSuccess                         ? "keyboard"
+                                                                       : "pointer");
+      }
+      due_ = true;
+    }
   } else {
+    grabbed_ = false;
     due_ = true;  // not back on the screen yet: again at the next look
   }
   XFlush(display ? display : first.display);

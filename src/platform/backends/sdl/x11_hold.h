@@ -29,6 +29,10 @@ class X11ScreenHold {
   void set_hold(bool on);
   bool held() const { return hold_; }
   bool holding() const { return hold_ && !windows_.empty(); }
+  // Whether the keyboard and the pointer were ours at the last look. While
+  // they are not, what is typed may go to another client, and the screen
+  // must not pose as locked: no input of ours may bring up the prompt.
+  bool grabbed() const { return grabbed_; }
   // Lets go of the grabs for a while (a message box of a window of its own
   // must get its input); resume takes them again.
   void suspend();
@@ -63,6 +67,8 @@ class X11ScreenHold {
   bool hold_ = false;
   bool suspended_ = false;
   bool due_ = false;
+  bool grabbed_ = false;
+  bool told_ungrabbed_ = false;
   std::uint64_t next_check_us_ = 0;
   std::uint64_t next_allowed_us_ = 0;
 };
