@@ -7,7 +7,8 @@
      x11_probe reparent WINDOW  reparents the window into an unmapped window
                                 of this client's own and stays 3 seconds
      x11_probe flood N KEY      N XTEST presses and releases of Shift, then
-                                KEY (a keysym name) pressed and released */
+                                KEY (a keysym name) pressed and released;
+                                it ends once the server has taken them all */
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -78,13 +79,9 @@ int main(int argc, char** argv) {
     }
     if (n & 1) XTestFakeKeyEvent(d, shift, False, CurrentTime);
     XSync(d, False);
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
     XTestFakeKeyEvent(d, key, True, CurrentTime);
     XTestFakeKeyEvent(d, key, False, CurrentTime);
     XSync(d, False);
-    /* When the key went out, for the test to time the end from. */
-    printf("%ld.%09ld\n", (long)t.tv_sec, t.tv_nsec);
     XCloseDisplay(d);
     return 0;
   }

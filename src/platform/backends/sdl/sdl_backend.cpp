@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "platform/backends/sdl/sdl_keys.h"
 #include "platform/backends/sdl/sdl_present.h"
 #include "platform/backends/sdl/sdl_signals.h"
+#include "platform/backends/sdl/x11_events.h"
 #include "platform/backends/sdl/x11_exit.h"
 #include "platform/backends/sdl/x11_hold.h"
 #include "platform/backends/sdl/x11_window.h"
@@ -164,6 +166,7 @@ class SdlBackend final : public Backend {
       int timeout_ms = int(std::clamp<std::uint64_t>(span_ms, 1, 1u << 30));
       SDL_Event event;
       fed_input_ = false;
+      thin_floods();
       const bool woken = SDL_WaitEventTimeout(&event, timeout_ms) != 0;
       if (fps_) fps_->meter().waited(now_us() - now);
       if (woken) {
@@ -333,16 +336,31 @@ class SdlBackend final : public Backend {
   // Handles `first` (when given) and everything else that waits. A key
   // press and the text it makes arrive as two events, one after the other;
   // they are joined here into one key-down that carries its character.
+  //
+  // What has come is read once and handled in batches: SDL_PollEvent would
+  // read the X connection again for every event, and a flood arriving
+  // meanwhile would keep the loop from ever ending.
   void drain(const SDL_Event* first) {
-    SDL_Event event;
     if (first) handle(*first);
-    while (SDL_PollEvent(&event)) handle(event);
+    thin_floods();
+    SDL_PumpEvents();
+    SDL_Event batch[64];
+    int count = 0;
+    while ((count = SDL_PeepEvents(batch, int(std::size(batch)), SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) > 0)
+      for (int i = 0; i < count; ++i) handle(batch[i]);
     flush_key();
     if (focus_lost_) {
       focus_lost_ = false;
       if (!foreign_ && active_) feed([] { input_activate(false); });
       active_ = false;
     }
+  }
+
+  // A flood of modifier keys is thinned before SDL reads it, whose cost
+  // would grow with its square.
+  void thin_floods() {
+    if (!x11_) return;
+    if (SDL_Window* window = presenter_.window_of(0)) x11_thin_modifier_floods(window);
   }
 
   void handle(const SDL_Event& event) {
