@@ -5,7 +5,8 @@
 # covers both monitors with one window each, the default and "span" draw on
 # both, "primary" leaves the second black; with a password, what other X
 # clients and the window manager do to either window leaves both monitors
-# covered, and only the password ends the saver.
+# covered, and only the password ends the saver. Monitors that come, go or
+# change while it runs are followed, with a password or without.
 #
 # Xorg needs root here (or a console login); anyone else skips the test.
 orvale=$1
@@ -17,6 +18,7 @@ skip() {
 }
 [ "$(id -u)" = 0 ] || skip "Xorg with the dummy driver needs root"
 start_two_monitors
+build_probe
 xsetroot -solid white
 
 # Counts "WHITE BLACK OTHER" pixels in the rectangle (x0 y0 x1 y1).
@@ -41,12 +43,27 @@ covered() {
       # The picture may hold white lines, but the bare root is white all
       # along the top rows; a tenth of them white is more than lines make.
       read -r white_left _ _ < <(count 0 0 640 4)
-      read -r white_right _ _ < <(count 640 0 1440 4)
+      white_right=0
+      [[ $expected_windows == *+640+0* ]] && read -r white_right _ _ < <(count 640 0 1440 4)
       [ "$white_left" -lt 256 ] && [ "$white_right" -lt 320 ] && return 0
     fi
     sleep 0.1
   done
   fail "after $1 the windows are '$(windows)', not '$expected_windows'"
+}
+
+# The screen changes while saving: the second output goes and the screen
+# shrinks to the first, then the screen grows and the output comes back. The
+# windows follow, each monitor covered as at the start. $1 names the run.
+one_monitor() { xrandr --output DUMMY1 --off && xrandr --fb 640x480; }
+two_monitors() { xrandr --fb 1440x600 && xrandr --output DUMMY1 --mode 800x600_t --pos 640x0; }
+screen_changes() {
+  one_monitor || fail "xrandr could not take the second output away"
+  expected_windows="640x480+0+0 "
+  covered "the second output taken away ($1)"
+  two_monitors || fail "xrandr could not bring the second output back"
+  expected_windows="640x480+0+0 800x600+640+0 "
+  covered "the screen grown and an output added ($1)"
 }
 
 # The layouts, without a password.
@@ -68,10 +85,23 @@ for layout in each span primary; do
   else
     [ "$other_right" -gt 1000 ] || fail "$layout: the second monitor shows no picture ($other_right pixels drawn)"
   fi
+  screen_changes "$layout"
   xdotool key x
   wait_exit 5
   [ "$app_rc" = 0 ] || fail "$layout: exit code $app_rc after a key; stderr: $(cat "$work/err.log")"
 done
+
+# Started on one monitor, the saver covers the second when it comes.
+one_monitor || fail "xrandr could not take the second output away"
+expected_windows="640x480+0+0 "
+start_app /s
+wait_window >/dev/null || exit 1
+covered "the start on one monitor"
+two_monitors || fail "xrandr could not bring the second output back"
+expected_windows="640x480+0+0 800x600+640+0 "
+covered "an output added after the start"
+xdotool key x
+wait_exit 5
 
 # With a password ("pw", scrambled as stored) under a window manager.
 start_openbox
@@ -89,6 +119,8 @@ for n in 0 1; do
     covered "'$*' on window $n"
   done
 done
+screen_changes "with a password"
+"$probe" grab >"$work/grab.log" && fail "after the screen changes another client could grab: $(cat "$work/grab.log")"
 for keys in alt+Tab ctrl+alt+Right super+d; do
   xdotool key "$keys"
   sleep 0.5

@@ -23,6 +23,7 @@
 #include "platform/backends/sdl/x11_events.h"
 #include "platform/backends/sdl/x11_exit.h"
 #include "platform/backends/sdl/x11_hold.h"
+#include "platform/backends/sdl/x11_screens.h"
 #include "platform/backends/sdl/x11_window.h"
 #include "platform/dialog_manager/font.h"
 #include "platform/types.h"
@@ -101,7 +102,10 @@ class SdlBackend final : public Backend {
       if (SDL_GetDisplayBounds(i, &b) != 0 && i > 0) continue;
       monitors.push_back(Rect{b.x, b.y, b.x + b.w, b.y + b.h});
     }
-    presenter_.set_monitors(distinct_monitors(monitors), options.layout, mode.refresh_rate);
+    layout_ = options.layout;
+    refresh_hz_ = mode.refresh_rate;
+    presenter_.set_monitors(distinct_monitors(monitors), layout_, refresh_hz_);
+    monitors_ = monitors;
 
     foreign_ = options.foreign_window != 0 || options.root_window;
     int width = 0;
@@ -161,6 +165,7 @@ class SdlBackend final : public Backend {
       std::uint64_t deadline = until_us;
       if (presenter_.pending()) deadline = std::min(deadline, presenter_.next_present_us());
       if (hold_.holding()) deadline = std::min(deadline, now + X11ScreenHold::check_period_us);
+      if (settle_until_us_ != 0) deadline = std::min(deadline, settle_until_us_);
       if (fps_) deadline = std::min(deadline, fps_->meter().next_update_us());
       std::uint64_t span_ms = (deadline > now ? deadline - now + 999 : 1000) / 1000;
       int timeout_ms = int(std::clamp<std::uint64_t>(span_ms, 1, 1u << 30));
@@ -201,11 +206,7 @@ class SdlBackend final : public Backend {
     // A password set while the saver runs holds the screen as one set at
     // the start: windows the window manager does not manage, which only
     // windows made from now on are. They are made again at the next present.
-    if (on && presenter_.window_of(0)) {
-      hold_.watch({}, false);
-      presenter_.destroy();
-      presenter_.request();
-    }
+    if (on && presenter_.window_of(0)) remake_windows();
   }
 
   int message_box(const char* caption, const char* text, unsigned flags) override {
@@ -299,8 +300,19 @@ class SdlBackend final : public Backend {
       presenter_.destroy();
       presenter_.request();
     }
+    if (screens_changed_) follow_screens();
     presenter_.present_if_due(now);
     if (presenter_.broken()) end_unseen();
+    // The new windows' first motion comes before they are laid out; the
+    // pointer is asked where it is once they have settled.
+    if (pointer_stale_ && presenter_.window_of(0) && settle_until_us_ == 0) settle_until_us_ = now + settle_us;
+    if (pointer_stale_ && settle_until_us_ != 0 && now >= settle_until_us_) {
+      pointer_stale_ = false;
+      settle_until_us_ = 0;
+      report_pointer();
+    }
+    if (!foreign_ && !screens_watched_ && presenter_.window_of(0))
+      screens_watched_ = x11_watch_screens(presenter_.window_of(0));
     if (!foreign_) {
       windows_.clear();
       for (std::size_t i = 0; SDL_Window* window = presenter_.window_of(i); ++i) windows_.push_back(window);
@@ -324,6 +336,36 @@ class SdlBackend final : public Backend {
       const bool grabbed = SDL_GetWindowKeyboardGrab(window) == SDL_TRUE;
       if (grabbed != lock_mode_) SDL_SetWindowKeyboardGrab(window, lock_mode_ ? SDL_TRUE : SDL_FALSE);
     }
+  }
+
+  // Gives back the windows for new ones, made at the next present. The
+  // keyboard leaves with the old ones; that is no loss of the focus.
+  void remake_windows() {
+    hold_.watch({}, false);
+    presenter_.destroy();
+    presenter_.request();
+    remaking_until_us_ = now_us() + remake_grace_us;
+  }
+
+  // The monitors changed (RandR): windows for the monitors there are now,
+  // laid out as at the start, made at the next present. The emulated
+  // display keeps its size, shown fitted to the new monitors.
+  void follow_screens() {
+    screens_changed_ = false;
+    SDL_Window* window = presenter_.window_of(0);
+    if (!window) return;
+    std::vector<Rect> now = x11_monitors(window);
+    auto same = [](const Rect& a, const Rect& b) {
+      return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+    };
+    if (now.empty() || std::equal(now.begin(), now.end(), monitors_.begin(), monitors_.end(), same)) return;
+    monitors_ = now;
+    presenter_.set_monitors(distinct_monitors(now), layout_, refresh_hz_);
+    remake_windows();
+    // Where the pointer is on the display has moved with the layout, and
+    // the server may have moved it onto what is left of the screen: no
+    // hand moved the mouse. Told once the new windows are up.
+    pointer_stale_ = true;
   }
 
   void end_if_asked() {
@@ -365,6 +407,7 @@ class SdlBackend final : public Backend {
 
   void handle(const SDL_Event& event) {
     hold_.handle(event);
+    if (x11_ && !foreign_ && x11_is_screen_change(event)) screens_changed_ = true;
     // Held without the grabs, input could only open a prompt whose keys
     // another client takes.
     const bool ungrabbed = hold_.holding() && !hold_.grabbed();
@@ -399,6 +442,9 @@ class SdlBackend final : public Backend {
         if (std::uint16_t vk = vk_of(event.key.keysym.sym)) feed([&] { input_key(vk, false, 0); });
         break;
       case SDL_MOUSEMOTION: {
+        // Motion over a window since remade (the screen changed) would be
+        // taken for a jump.
+        if (pointer_stale_ || !SDL_GetWindowFromID(event.motion.windowID)) break;
         Point at = presenter_.to_display(event.motion.windowID, event.motion.x, event.motion.y);
         if (anchor_) {
           anchor_ = false;
@@ -456,13 +502,14 @@ class SdlBackend final : public Backend {
         break;
       case SDL_WINDOWEVENT_FOCUS_GAINED:
         focus_lost_ = false;
+        remaking_until_us_ = 0;
         if (!foreign_ && !active_) feed([] { input_activate(true); });
         active_ = true;
         break;
       case SDL_WINDOWEVENT_FOCUS_LOST:
         // The keyboard may only be going to another of our windows, whose
         // gain comes next: decided once everything waiting is handled.
-        focus_lost_ = true;
+        if (now_us() >= remaking_until_us_) focus_lost_ = true;
         break;
       case SDL_WINDOWEVENT_CLOSE:
         // A dialog's window closes that dialog, whichever is in front.
@@ -533,6 +580,18 @@ class SdlBackend final : public Backend {
   bool lock_mode_ = false;
   X11ScreenHold hold_;
   std::vector<SDL_Window*> windows_;  // kept to spare an allocation a look
+  MonitorLayout layout_ = MonitorLayout::each;
+  int refresh_hz_ = 0;
+  std::vector<Rect> monitors_;  // as last read, the primary first
+  bool screens_watched_ = false;
+  bool screens_changed_ = false;
+  bool pointer_stale_ = false;
+  static constexpr std::uint64_t settle_us = 300'000;
+  std::uint64_t settle_until_us_ = 0;
+  // Until then windows are being made again, and the focus leaving them
+  // counts for nothing.
+  static constexpr std::uint64_t remake_grace_us = 2'000'000;
+  std::uint64_t remaking_until_us_ = 0;
   bool fed_input_ = false;
   std::uint64_t last_poll_us_ = 0;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
