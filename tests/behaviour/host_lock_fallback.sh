@@ -46,6 +46,10 @@ for how in open-directory link; do
     sleep 0.05
   done
   [ -f "$work/up.png" ] || fail "$how: the first copy never came up"
+  state=$XDG_STATE_HOME/orvale
+  ls "$state"/orvale-*.lock >/dev/null 2>&1 || fail "$how: no lock files in $state"
+  [ -z "$(ls -A "$work/elsewhere")" ] || fail "$how: lock files went through the link"
+  ls "$squat"/orvale-*.lock >/dev/null 2>&1 && fail "$how: lock files in the squatted directory"
   printf 'at 1000\nsnapshot %s/second.png\nkey space\n' "$work" >"$work/second"
   ORVALE_SCRIPT="$work/second" timeout 10 "$orvale" /s >"$work/out" 2>"$work/err"
   rc=$?
@@ -53,10 +57,6 @@ for how in open-directory link; do
   [ -f "$work/second.png" ] && fail "$how: the second copy ran beside the first"
   wait "$first" || fail "$how: the first copy failed: $(cat "$work/first.err")"
   grep -q "without locks" "$work/first.err" "$work/err" && fail "$how: ran without locks"
-  state=$XDG_STATE_HOME/orvale
   [ "$(stat -c %a "$state")" = 700 ] || fail "$how: the state directory is $(stat -c %a "$state")"
-  ls "$state"/orvale-*.lock >/dev/null 2>&1 || fail "$how: no lock files in $state"
-  [ -z "$(ls -A "$work/elsewhere")" ] || fail "$how: lock files went through the link"
-  ls "$squat"/orvale-*.lock >/dev/null 2>&1 && fail "$how: lock files in the squatted directory"
 done
 echo "PASS"

@@ -444,7 +444,7 @@ class SdlBackend final : public Backend {
       case SDL_MOUSEMOTION: {
         // Motion over a window since remade (the screen changed) would be
         // taken for a jump.
-        if (pointer_stale_ || !SDL_GetWindowFromID(event.motion.windowID)) break;
+        if (pointer_stale_ || (event.motion.windowID != 0 && !SDL_GetWindowFromID(event.motion.windowID))) break;
         Point at = presenter_.to_display(event.motion.windowID, event.motion.x, event.motion.y);
         if (anchor_) {
           anchor_ = false;
