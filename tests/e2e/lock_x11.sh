@@ -130,7 +130,7 @@ sleep 0.5
 [ "$(grep -c "another client holds the keyboard" "$work/err.log")" = 1 ] ||
   fail "the held keyboard was not told once: $(cat "$work/err.log")"
 wait "$holder_pid"
-sleep 0.5
+sleep 1
 "$probe" grab >"$work/grab.log" && fail "the saver did not take the grabs once they were free"
 # Had a click brought up the prompt, this would be the password typed into it.
 xdotool type pw
@@ -154,7 +154,11 @@ wait_window >/dev/null || exit 1
 sleep 0.5
 for keys in s alt+p alt+p alt+n p w alt+r p w Return Return; do
   xdotool key "$keys"
-  sleep 0.3
+  sleep 0.5
+done
+for _ in $(seq 20); do
+  grep -qx "password=3f 05 e7" "$ORVALE_INI" && break
+  sleep 0.1
 done
 grep -qx "password=3f 05 e7" "$ORVALE_INI" || fail "the password was not set: $(cat "$ORVALE_INI")"
 holds "the password set while saving"
