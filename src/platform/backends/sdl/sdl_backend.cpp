@@ -171,7 +171,6 @@ class SdlBackend final : public Backend {
       int timeout_ms = int(std::clamp<std::uint64_t>(span_ms, 1, 1u << 30));
       SDL_Event event;
       fed_input_ = false;
-      thin_floods();
       const bool woken = SDL_WaitEventTimeout(&event, timeout_ms) != 0;
       if (fps_) fps_->meter().waited(now_us() - now);
       if (woken) {
@@ -311,8 +310,13 @@ class SdlBackend final : public Backend {
       settle_until_us_ = 0;
       report_pointer();
     }
-    if (!foreign_ && !screens_watched_ && presenter_.window_of(0))
-      screens_watched_ = x11_watch_screens(presenter_.window_of(0));
+    if (!connection_set_ && presenter_.window_of(0)) {
+      // A flood of modifier keys is thinned before SDL reads it, whose
+      // cost would grow with its square; the windows follow the monitors.
+      connection_set_ = true;
+      x11_thin_modifier_floods(presenter_.window_of(0));
+      if (!foreign_) x11_watch_screens(presenter_.window_of(0));
+    }
     if (!foreign_) {
       windows_.clear();
       for (std::size_t i = 0; SDL_Window* window = presenter_.window_of(i); ++i) windows_.push_back(window);
@@ -384,7 +388,6 @@ class SdlBackend final : public Backend {
   // meanwhile would keep the loop from ever ending.
   void drain(const SDL_Event* first) {
     if (first) handle(*first);
-    thin_floods();
     SDL_PumpEvents();
     SDL_Event batch[64];
     int count = 0;
@@ -396,13 +399,6 @@ class SdlBackend final : public Backend {
       if (!foreign_ && active_) feed([] { input_activate(false); });
       active_ = false;
     }
-  }
-
-  // A flood of modifier keys is thinned before SDL reads it, whose cost
-  // would grow with its square.
-  void thin_floods() {
-    if (!x11_) return;
-    if (SDL_Window* window = presenter_.window_of(0)) x11_thin_modifier_floods(window);
   }
 
   void handle(const SDL_Event& event) {
@@ -583,7 +579,7 @@ class SdlBackend final : public Backend {
   MonitorLayout layout_ = MonitorLayout::each;
   int refresh_hz_ = 0;
   std::vector<Rect> monitors_;  // as last read, the primary first
-  bool screens_watched_ = false;
+  bool connection_set_ = false;  // the X connection's hooks are in place
   bool screens_changed_ = false;
   bool pointer_stale_ = false;
   static constexpr std::uint64_t settle_us = 300'000;

@@ -33,9 +33,9 @@ int run_length = 0;
 bool plain_modifier[256] = {};
 
 void find_plain_modifiers(::Display* display) {
-  static constexpr KeySym modifiers[] = {XK_Shift_L,   XK_Shift_R, XK_Control_L, XK_Control_R, XK_Alt_L,
-                                         XK_Alt_R,     XK_Meta_L,  XK_Meta_R,    XK_Super_L,   XK_Super_R,
-                                         XK_Hyper_L,   XK_Hyper_R, XK_ISO_Level3_Shift};
+  static constexpr KeySym modifiers[] = {XK_Shift_L, XK_Shift_R, XK_Control_L,       XK_Control_R, XK_Alt_L,
+                                         XK_Alt_R,   XK_Meta_L,  XK_Meta_R,          XK_Super_L,   XK_Super_R,
+                                         XK_Hyper_L, XK_Hyper_R, XK_ISO_Level3_Shift};
   for (bool& b : plain_modifier) b = false;
   for (KeySym sym : modifiers)
     if (const KeyCode code = XKeysymToKeycode(display, sym)) plain_modifier[code] = true;
