@@ -31,6 +31,25 @@ shown_window() {
 
 # The saver still runs, covers the whole screen and nothing shows over it.
 # $1 names what was just done to it.
+# Wakes the saver into its prompt and types the password. Keys typed before
+# the prompt is up wake the saver instead of reaching it, so on a busy
+# machine the password may come too early: then the saver goes on, and the
+# attempt is made again.
+unlock() {
+  local try
+  for try in 1 2 3; do
+    xdotool key space
+    sleep 0.5
+    xdotool type pw
+    xdotool key Return
+    for _ in $(seq 20); do
+      kill -0 "$app_pid" 2>/dev/null || return 0
+      sleep 0.1
+    done
+    echo "the password took a try more ($try)" >&2
+  done
+}
+
 holds() {
   local id w h x y white
   kill -0 "$app_pid" 2>/dev/null || fail "$1 ended the saver; stderr: $(cat "$work/err.log")"
@@ -106,10 +125,7 @@ xdotool type wrong
 xdotool key Return
 sleep 0.5
 holds "a wrong password"
-xdotool key space
-sleep 0.3
-xdotool type pw
-xdotool key Return
+unlock
 wait_exit 5
 [ "$app_rc" = 0 ] || fail "the password ended it with exit code $app_rc; stderr: $(cat "$work/err.log")"
 
@@ -137,10 +153,7 @@ xdotool type pw
 xdotool key Return
 sleep 0.5
 kill -0 "$app_pid" 2>/dev/null || fail "the prompt was up while another client held the keyboard"
-xdotool key space
-sleep 0.3
-xdotool type pw
-xdotool key Return
+unlock
 wait_exit 5
 [ "$app_rc" = 0 ] || fail "after the held keyboard the password gave exit code $app_rc"
 [ "$(grep -c "another client holds" "$work/err.log")" = 1 ] || fail "said: $(cat "$work/err.log")"
@@ -183,10 +196,7 @@ no  xdotool windowunmap WINDOW
 no  xdotool windowminimize WINDOW
 ATTACKS
 xdotool set_desktop 0
-xdotool key space
-sleep 0.3
-xdotool type pw
-xdotool key Return
+unlock
 wait_exit 5
 [ "$app_rc" = 0 ] || fail "the late password ended it with exit code $app_rc; stderr: $(cat "$work/err.log")"
 
