@@ -5,10 +5,8 @@
 
 set -u
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+# shellcheck source=common.bash
+. "$(dirname "${BASH_SOURCE[0]}")/common.bash"
 
 for tool in sway swaymsg grim wtype jq python3; do
   command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/deps installs the test packages)"
@@ -129,19 +127,6 @@ wtype_keys() {
 start_app() {
   as_user_exec "$@" >"$work/out.log" 2>"$work/err.log" &
   app_pid=$!
-}
-
-# Waits up to $1 seconds for the program to end; sets app_rc.
-wait_exit() {
-  local limit=$1
-  for _ in $(seq $((limit * 10))); do
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$app_pid" 2>/dev/null && fail "the program is still running after ${limit}s"
-  wait "$app_pid"
-  app_rc=$?
-  app_pid=""
 }
 
 # The program's windows as sway sees them, one a line: "W H X Y FLOATING

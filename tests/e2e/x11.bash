@@ -3,10 +3,8 @@
 
 set -u
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+# shellcheck source=common.bash
+. "$(dirname "${BASH_SOURCE[0]}")/common.bash"
 
 # A work directory with everything the program may write, removed at exit
 # together with the X server and any program still running.
@@ -104,19 +102,6 @@ wait_window() {
   id=$(timeout 15 xdotool search --sync --name "Orvale ScreenSaver" 2>/dev/null | head -n1)
   [ -n "$id" ] || fail "no window appeared; stderr: $(cat "$work/err.log")"
   echo "$id"
-}
-
-# Waits up to $1 seconds for the program to end; sets app_rc.
-wait_exit() {
-  local limit=$1
-  for _ in $(seq $((limit * 10))); do
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$app_pid" 2>/dev/null && fail "the program is still running after ${limit}s"
-  wait "$app_pid"
-  app_rc=$?
-  app_pid=""
 }
 
 # Width, height and position of a window as "W H X Y".
