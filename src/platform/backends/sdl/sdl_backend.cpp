@@ -299,6 +299,7 @@ class SdlBackend final : public Backend {
       presenter_.destroy();
       presenter_.request();
     }
+    if (!foreign_ && x11_take_screen_change()) screens_changed_ = true;
     if (screens_changed_) follow_screens();
     presenter_.present_if_due(now);
     if (presenter_.broken()) end_unseen();
@@ -403,7 +404,6 @@ class SdlBackend final : public Backend {
 
   void handle(const SDL_Event& event) {
     hold_.handle(event);
-    if (x11_ && !foreign_ && x11_is_screen_change(event)) screens_changed_ = true;
     // Held without the grabs, input could only open a prompt whose keys
     // another client takes.
     const bool ungrabbed = hold_.holding() && !hold_.grabbed();

@@ -1,12 +1,16 @@
-// Thinning a flood of modifier key events: a hook on Xlib's conversion of
-// key events from the wire, which sees each one as it joins the queue.
+// Hooks on Xlib's conversion of events from the wire, which sees each one
+// as it joins the queue: the taps of extension events, and the thinning of
+// a flood of modifier key events.
 #include "platform/backends/sdl/x11_events.h"
+
+// Before Xlibint.h, whose min and max macros would break them.
+#include <algorithm>
+#include <cstddef>
+#include <vector>
 
 #include <X11/Xlib.h>
 #include <X11/Xlibint.h>
 #include <X11/keysym.h>
-
-#include <cstddef>
 
 #include "platform/backends/sdl/x11_window.h"
 
@@ -66,7 +70,73 @@ Bool key_from_wire(::Display* display, XEvent* event, xEvent* wire) {
   return True;
 }
 
+// One hook a connection and event type, over the converter it found; the
+// taps on them. Xlib calls the hooks with the connection locked.
+struct Hook {
+  ::Display* display;
+  int type;
+  WireToEvent previous;
+};
+struct Tap {
+  ::Display* display;
+  int type;
+  XEventTap tap;
+  void* context;
+};
+std::vector<Hook> hooks;
+std::vector<Tap> taps;
+
+Bool tapped_from_wire(::Display* display, XEvent* event, xEvent* wire) {
+  const int type = wire->u.u.type & 0x7f;
+  const auto hook = std::find_if(hooks.begin(), hooks.end(),
+                                 [&](const Hook& h) { return h.display == display && h.type == type; });
+  if (hook == hooks.end() || !hook->previous || !hook->previous(display, event, wire)) return False;
+  bool keep = false;
+  bool tapped = false;
+  for (const Tap& t : taps) {
+    if (t.display != display || t.type != type) continue;
+    tapped = true;
+    keep = t.tap(t.context, *event) || keep;
+  }
+  return keep || !tapped ? True : False;
+}
+
 }  // namespace
+
+void x11_tap_events(void* display, int type, XEventTap tap, void* context) {
+  auto* x = static_cast<::Display*>(display);
+  if (!x || type <= 0 || type >= 128) return;
+  XLockDisplay(x);
+  const WireToEvent previous = XESetWireToEvent(x, type, tapped_from_wire);
+  const auto hook = std::find_if(hooks.begin(), hooks.end(),
+                                 [&](const Hook& h) { return h.display == x && h.type == type; });
+  // A hook found in place is ours already; one of a connection gone, whose
+  // address a new one has, is not.
+  if (hook == hooks.end())
+    hooks.push_back(Hook{x, type, previous});
+  else if (previous != tapped_from_wire)
+    hook->previous = previous;
+  taps.push_back(Tap{x, type, tap, context});
+  XUnlockDisplay(x);
+}
+
+void x11_untap_events(void* context) {
+  for (std::size_t i = taps.size(); i-- > 0;) {
+    const Tap t = taps[i];
+    if (t.context != context) continue;
+    taps.erase(taps.begin() + std::ptrdiff_t(i));
+    const bool more = std::any_of(taps.begin(), taps.end(),
+                                  [&](const Tap& o) { return o.display == t.display && o.type == t.type; });
+    if (more) continue;
+    const auto hook = std::find_if(hooks.begin(), hooks.end(),
+                                   [&](const Hook& h) { return h.display == t.display && h.type == t.type; });
+    if (hook == hooks.end()) continue;
+    XLockDisplay(t.display);
+    XESetWireToEvent(t.display, t.type, hook->previous);
+    XUnlockDisplay(t.display);
+    hooks.erase(hook);
+  }
+}
 
 void x11_thin_modifier_floods(SDL_Window* window) {
   const XWindow x = x_window_of(window);

@@ -1,10 +1,10 @@
 // The screen's monitors through RandR, and its notices of their changes.
 #include "platform/backends/sdl/x11_screens.h"
 
-#include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
+#include "platform/backends/sdl/x11_events.h"
 #include "platform/backends/sdl/x11_window.h"
 
 namespace plat {
@@ -13,6 +13,18 @@ namespace {
 
 ::Display* watched_display = nullptr;
 int randr_event_base = -1;
+bool changed = false;
+
+// Xlib's own idea of the screen's size follows the change; SDL sees the
+// event too.
+bool screen_changed(void*, const _XEvent& event) {
+  if (event.type == randr_event_base + RRScreenChangeNotify) {
+    XEvent copy = event;
+    XRRUpdateConfiguration(&copy);
+  }
+  changed = true;
+  return true;
+}
 
 }  // namespace
 
@@ -23,23 +35,18 @@ bool x11_watch_screens(SDL_Window* window) {
   int error_base = 0;
   if (!XRRQueryExtension(x.display, &randr_event_base, &error_base)) return false;
   watched_display = x.display;
-  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  x11_tap_events(x.display, randr_event_base + RRScreenChangeNotify, screen_changed, nullptr);
+  x11_tap_events(x.display, randr_event_base + RRNotify, screen_changed, nullptr);
   XRRSelectInput(x.display, DefaultRootWindow(x.display),
                  RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
   XFlush(x.display);
   return true;
 }
 
-bool x11_is_screen_change(const SDL_Event& event) {
-  if (event.type != SDL_SYSWMEVENT || randr_event_base < 0) return false;
-  const SDL_SysWMmsg* msg = event.syswm.msg;
-  if (!msg || msg->subsystem != SDL_SYSWM_X11) return false;
-  XEvent x = msg->msg.x11.event;
-  if (x.type == randr_event_base + RRScreenChangeNotify) {
-    XRRUpdateConfiguration(&x);
-    return true;
-  }
-  return x.type == randr_event_base + RRNotify;
+bool x11_take_screen_change() {
+  const bool was = changed;
+  changed = false;
+  return was;
 }
 
 std::vector<Rect> x11_monitors(SDL_Window* window) {

@@ -11,12 +11,11 @@
 namespace plat {
 
 // Asks for RandR's notices of changes on the screen of the window's X
-// connection; they come as SDL_SYSWMEVENT. False without RandR. Once for
-// each connection.
+// connection. False without RandR. Once for each connection.
 bool x11_watch_screens(SDL_Window* window);
-// Whether the event tells of a change of the screen or its monitors; Xlib's
-// own idea of the screen's size is brought up to date with it.
-bool x11_is_screen_change(const SDL_Event& event);
+// Whether a notice of a change of the screen or its monitors came since
+// the last call; Xlib's own idea of the screen's size is up to date with it.
+bool x11_take_screen_change();
 // The monitors of the window's screen as RandR has them now, in desktop
 // pixels, the primary one first; the whole screen when RandR lists none.
 std::vector<Rect> x11_monitors(SDL_Window* window);

@@ -1,7 +1,6 @@
 // The window's shared-memory image and its puts.
 #include "platform/backends/sdl/x11_shm_image.h"
 
-#include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -10,6 +9,7 @@
 
 #include <algorithm>
 
+#include "platform/backends/sdl/x11_events.h"
 #include "platform/backends/sdl/x11_window.h"
 
 namespace plat {
@@ -39,8 +39,11 @@ bool X11ShmImage::create(SDL_Window* window, int width, int height) {
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(x, w, &attributes)) return false;
   const Visual* v = attributes.visual;
-  if (attributes.depth != 24 || !v || v->c_class != TrueColor || v->red_mask != 0xFF0000 ||
-      v->green_mask != 0xFF00 || v->blue_mask != 0xFF)
+  // Xvfb's default visual is DirectColor, whose pixels have the same
+  // layout; SDL's own image takes either.
+  const bool true_colour = v && (v->c_class == TrueColor || v->c_class == DirectColor);
+  if (attributes.depth != 24 || !true_colour || v->red_mask != 0xFF0000 || v->green_mask != 0xFF00 ||
+      v->blue_mask != 0xFF)
     return false;
 
   auto* segment = new XShmSegmentInfo{};
@@ -96,16 +99,16 @@ bool X11ShmImage::create(SDL_Window* window, int width, int height) {
     release();
     return false;
   }
-  // The completion arrives as an X event SDL has none of its own for.
-  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-  SDL_AddEventWatch(watch, this);
+  // The completion arrives as an X event SDL has no use for: it is taken
+  // off the connection before SDL sees it.
+  x11_tap_events(x, completion_, completed, this);
   in_flight_ = false;
   return true;
 }
 
 void X11ShmImage::release() {
   if (!display_) return;
-  SDL_DelEventWatch(watch, this);
+  x11_untap_events(this);
   auto* x = static_cast<::Display*>(display_);
   auto* image = static_cast<XImage*>(image_);
   auto* segment = static_cast<XShmSegmentInfo*>(segment_);
@@ -127,18 +130,15 @@ void X11ShmImage::release() {
   in_flight_ = false;
 }
 
-int SDLCALL X11ShmImage::watch(void* self, SDL_Event* event) {
-  if (event->type != SDL_SYSWMEVENT) return 1;
+bool X11ShmImage::completed(void* self, const _XEvent& event) {
   auto* me = static_cast<X11ShmImage*>(self);
-  const SDL_SysWMmsg* msg = event->syswm.msg;
-  if (!msg || msg->subsystem != SDL_SYSWM_X11 || msg->msg.x11.event.type != me->completion_) return 1;
-  const auto& done = reinterpret_cast<const XShmCompletionEvent&>(msg->msg.x11.event);
+  const auto& done = reinterpret_cast<const XShmCompletionEvent&>(event);
   const auto* segment = static_cast<XShmSegmentInfo*>(me->segment_);
   // An older put's completion, seen late, does not free the image.
   if (segment && done.drawable == me->window_ && done.shmseg == segment->shmseg &&
       long(done.serial - me->put_serial_) >= 0)
     me->in_flight_ = false;
-  return 1;
+  return false;
 }
 
 bool X11ShmImage::ready(std::uint64_t now_us) {

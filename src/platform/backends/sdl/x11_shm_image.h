@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+union _XEvent;
+
 namespace plat {
 
 class X11ShmImage {
@@ -20,7 +22,7 @@ class X11ShmImage {
   // An image of `width` x `height` pixels for the X window of `window`.
   // False where none can be had: another video driver, an X server without
   // MIT-SHM or out of reach of our memory (over the network), a visual other
-  // than 24-bit true colour. SDL's own window surface serves then.
+  // than 24 bits of 8-bit red, green and blue. SDL's own window surface serves then.
   bool create(SDL_Window* window, int width, int height);
   void release();
   bool created() const { return surface_ != nullptr; }
@@ -35,7 +37,7 @@ class X11ShmImage {
   void put(const SDL_Rect* rects, int count, std::uint64_t now_us);
 
  private:
-  static int SDLCALL watch(void* self, SDL_Event* event);
+  static bool completed(void* self, const _XEvent& event);
 
   // Xlib's XRectangle, kept here without Xlib's headers.
   struct ClipBox {
