@@ -92,6 +92,9 @@ TEST_F(PresentReadbackTest, TheServerShowsTheDisplayAfterEveryChange) {
   realize_palette(dc_);
   for (int i = 0; i < 40; ++i) line(i * 7 % w, 0, w - 1 - i * 3, h - 1, 10 + i);
   expect_screen_shows_display("first picture");
+  // One window showing the whole display: the drawing goes straight into
+  // the image the server reads.
+  EXPECT_NE(display().mirror(), nullptr);
 
   line(5, 5, 6, 5, 100);
   line(w - 1, 0, 0, h / 2, 101);
@@ -139,6 +142,13 @@ TEST_F(PresentReadbackTest, TheServerShowsTheDisplayAfterEveryChange) {
   for (PaletteEntry& e : last) e.blue = std::uint8_t(255 - e.blue);
   animate_palette(pal, 30, unsigned(last.size()), last.data());
   expect_screen_shows_display("on the tiles' and the screen's edges");
+
+  // Pixels put into the picture alone, as a dialog puts back what it
+  // covered, reach the window too.
+  for (int y = h / 4; y < h / 4 + 9; ++y)
+    for (int x = w / 3; x < w / 3 + 11; ++x) display().index_pixels()[std::size_t(y) * w + x] = 60;
+  display().mark_dirty(Rect{w / 3, h / 4, w / 3 + 11, h / 4 + 9});
+  expect_screen_shows_display("put into the picture alone");
 
   // Uncovering the window shows the same picture again, with nothing drawn.
   const Window root = DefaultRootWindow(x_);

@@ -32,6 +32,24 @@ bool ranges_of(const std::uint8_t* wanted, Range* out, int capacity, int* count)
   return true;
 }
 
+void set_bit(std::uint64_t* words, std::size_t i) { words[i >> 6] |= std::uint64_t(1) << (i & 63); }
+bool bit(const std::uint64_t* words, int i) { return (words[i >> 6] >> (i & 63)) & 1; }
+
+// The first bit at or after `from` that is set (or, for `clear`, not set);
+// `count` when there is none before it.
+template <bool clear>
+int next_bit(const std::uint64_t* words, int from, int count) {
+  if (from >= count) return count;
+  int i = from >> 6;
+  const int last = (count - 1) >> 6;
+  std::uint64_t w = (clear ? ~words[i] : words[i]) & (~std::uint64_t(0) << (from & 63));
+  while (!w) {
+    if (++i > last) return count;
+    w = clear ? ~words[i] : words[i];
+  }
+  return std::min(count, i * 64 + __builtin_ctzll(w));
+}
+
 }  // namespace
 
 void DirtyTiles::reset(int width, int height) {
@@ -39,7 +57,8 @@ void DirtyTiles::reset(int width, int height) {
   height_ = std::max(height, 0);
   columns_ = (width_ + tile_width - 1) / tile_width;
   rows_ = (height_ + tile_height - 1) / tile_height;
-  tiles_.assign(std::size_t(columns_) * std::size_t(rows_), 0);
+  words_ = (columns_ + 63) / 64;
+  tiles_.assign(std::size_t(words_) * std::size_t(rows_), 0);
   mark_all();
 }
 
@@ -49,13 +68,34 @@ void DirtyTiles::mark_all() {
 }
 
 void DirtyTiles::clear() {
-  if (any_) std::memset(tiles_.data(), 0, tiles_.size());
+  if (any_) std::fill(tiles_.begin(), tiles_.end(), 0);
   any_ = false;
   all_ = false;
 }
 
+void DirtyTiles::merge(const DirtyTiles& other) {
+  if (all_ || !other.any_) return;
+  if (other.all_ || other.tiles_.size() != tiles_.size()) {
+    mark_all();
+    return;
+  }
+  for (std::size_t i = 0; i < tiles_.size(); ++i) tiles_[i] |= other.tiles_[i];
+  any_ = true;
+}
+
 void DirtyTiles::mark_tiles(int row, int first, int last) {
-  std::memset(tiles_.data() + std::size_t(row) * columns_ + first, 1, std::size_t(last - first + 1));
+  std::uint64_t* w = band(row);
+  const int a = first >> 6;
+  const int b = last >> 6;
+  const std::uint64_t from_first = ~std::uint64_t(0) << (first & 63);
+  const std::uint64_t to_last = ~std::uint64_t(0) >> (63 - (last & 63));
+  if (a == b) {
+    w[a] |= from_first & to_last;
+  } else {
+    w[a] |= from_first;
+    for (int i = a + 1; i < b; ++i) w[i] = ~std::uint64_t(0);
+    w[b] |= to_last;
+  }
   any_ = true;
 }
 
@@ -122,7 +162,7 @@ namespace {
 // columns past the last whole vector through the table.
 template <int N>
 bool scan_band(const std::uint8_t* p, std::size_t width, int rows, const Range* ranges,
-               const std::uint8_t* wanted, std::uint8_t* tiles) {
+               const std::uint8_t* wanted, std::uint64_t* tiles) {
   constexpr int tw = DirtyTiles::tile_width;
   static_assert(16 % tw == 0 && tw <= 8);
   Bytes16 first[N > 0 ? N : 1];
@@ -145,7 +185,7 @@ bool scan_band(const std::uint8_t* p, std::size_t width, int rows, const Range* 
         std::uint64_t bits = 0;
         std::memcpy(&bits, reinterpret_cast<const std::uint8_t*>(&acc) + t * tw, tw);
         if (bits) {
-          tiles[(x + std::size_t(t) * tw) / tw] = 1;
+          set_bit(tiles, (x + std::size_t(t) * tw) / tw);
           any = true;
         }
       }
@@ -155,7 +195,7 @@ bool scan_band(const std::uint8_t* p, std::size_t width, int rows, const Range* 
     std::uint8_t hit = 0;
     for (int y = 0; y < rows; ++y) hit |= wanted[p[std::size_t(y) * width + x]];
     if (hit) {
-      tiles[x / tw] = 1;
+      set_bit(tiles, x / tw);
       any = true;
     }
   }
@@ -177,7 +217,7 @@ void DirtyTiles::mark_indexes(const std::uint8_t* pixels, const std::uint8_t* wa
     const int top = row * tile_height;
     const int rows = std::min(top + tile_height, height_) - top;
     const std::uint8_t* p = pixels + std::size_t(top) * w;
-    std::uint8_t* tiles = tiles_.data() + std::size_t(row) * columns_;
+    std::uint64_t* tiles = band(row);
     bool hit = false;
     switch (count) {
       case 1:
@@ -201,8 +241,8 @@ void DirtyTiles::mark_indexes(const std::uint8_t* pixels, const std::uint8_t* wa
   // Recolouring most of the screen costs less in one piece than in
   // thousands of small ones (measured in bench/present_bench.cpp).
   std::size_t marked = 0;
-  for (std::uint8_t t : tiles_) marked += t;
-  if (marked * 2 > tiles_.size()) mark_all();
+  for (std::uint64_t w : tiles_) marked += std::size_t(__builtin_popcountll(w));
+  if (marked * 2 > std::size_t(columns_) * std::size_t(rows_)) mark_all();
 }
 
 void DirtyTiles::rects(std::vector<Rect>* out) const {
@@ -218,29 +258,14 @@ void DirtyTiles::rects(std::vector<Rect>* out) const {
   std::vector<std::size_t>& here = next_open_;
   above.clear();
   for (int row = 0; row < rows_; ++row) {
-    const std::uint8_t* tiles = tiles_.data() + std::size_t(row) * columns_;
+    const std::uint64_t* tiles = band(row);
     const int top = row * tile_height;
     const int bottom = std::min(top + tile_height, height_);
     here.clear();
     std::size_t a = 0;
-    int c = 0;
-    while (c < columns_) {
-      if (!tiles[c]) {
-        // Most of a row is unmarked: eight tiles at a look.
-        std::uint64_t eight = 1;
-        if (c + 8 <= columns_) std::memcpy(&eight, tiles + c, 8);
-        c += eight == 0 ? 8 : 1;
-        continue;
-      }
-      int end = c + 1;
-      for (;;) {
-        if (end < columns_ && tiles[end])
-          ++end;
-        else if (end + 1 < columns_ && tiles[end + 1])
-          end += 2;
-        else
-          break;
-      }
+    for (int c = next_bit<false>(tiles, 0, columns_); c < columns_; c = next_bit<false>(tiles, c, columns_)) {
+      int end = next_bit<true>(tiles, c, columns_);
+      while (end + 1 < columns_ && bit(tiles, end + 1)) end = next_bit<true>(tiles, end + 1, columns_);
       const int left = c * tile_width;
       const int right = std::min(end * tile_width, width_);
       while (a < above.size() && (*out)[above[a]].left < left) ++a;

@@ -34,6 +34,8 @@ class DirtyTiles {
   // of them) is set, on a picture of the screen's size, row-major; the
   // whole screen once that is more than half of the tiles.
   void mark_indexes(const std::uint8_t* pixels, const std::uint8_t* wanted);
+  // Every tile `other` (of the same screen) marks.
+  void merge(const DirtyTiles& other);
   void clear();
 
   bool any() const { return any_; }
@@ -47,12 +49,17 @@ class DirtyTiles {
 
  private:
   void mark_tiles(int row, int first, int last);
+  std::uint64_t* band(int row) { return tiles_.data() + std::size_t(row) * words_; }
+  const std::uint64_t* band(int row) const { return tiles_.data() + std::size_t(row) * words_; }
 
   int width_ = 0;
   int height_ = 0;
   int columns_ = 0;
   int rows_ = 0;
-  std::vector<std::uint8_t> tiles_;
+  // A bit a tile, a row of tiles in `words_` words: presenting looks at
+  // every row of tiles each frame, and most of a row is unmarked.
+  int words_ = 0;
+  std::vector<std::uint64_t> tiles_;
   bool any_ = false;
   bool all_ = false;
   // Kept to spare an allocation a frame.

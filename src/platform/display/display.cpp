@@ -107,9 +107,12 @@ void Display::reset(const DisplaySpec& spec) {
     std::copy(static_table, static_table + 10, system_.begin());
     std::copy(static_table + 10, static_table + reserved, system_.end() - 10);
   }
+  std::fill_n(colours_, palette_size, 0u);
+  for (std::size_t i = 0; i < system_.size(); ++i) colours_[i] = xrgb(system_[i]);
   ++generation_;
   ++palette_serial_;
   changes_.reset(spec_.width, spec_.height);
+  mirror_ = nullptr;
   std::memset(recoloured_, 0, sizeof recoloured_);
   recoloured_any_ = false;
 }
@@ -123,6 +126,7 @@ void Display::resize(int width, int height) {
   else
     index_.assign(pixels, 0);
   changes_.reset(spec_.width, spec_.height);
+  mirror_ = nullptr;
 }
 
 void Display::set_system_entries(int first, int count, const PaletteEntry* entries) {
@@ -132,6 +136,7 @@ void Display::set_system_entries(int first, int count, const PaletteEntry* entri
     if (at < 0 || at >= int(system_.size())) continue;
     if (same_colour(system_[at], entries[i])) continue;
     system_[at] = entries[i];
+    colours_[at] = xrgb(entries[i]);
     // The true-colour display keeps its pixels' own colours.
     if (spec_.bits != 24) {
       recoloured_[at] = 1;
@@ -141,19 +146,57 @@ void Display::set_system_entries(int first, int count, const PaletteEntry* entri
   }
 }
 
+// The tiles of the pixels whose entries changed colour, marked in `tiles`.
+void Display::recolour(DirtyTiles* tiles) {
+  if (!recoloured_any_) return;
+  tiles->mark_indexes(index_.data(), recoloured_);
+  std::memset(recoloured_, 0, sizeof recoloured_);
+  recoloured_any_ = false;
+}
+
 const DirtyTiles& Display::changes() {
-  if (recoloured_any_) {
-    changes_.mark_indexes(index_.data(), recoloured_);
-    std::memset(recoloured_, 0, sizeof recoloured_);
-    recoloured_any_ = false;
+  if (mirror_) {
+    // Recoloured pixels are stale in the mirror too.
+    if (recoloured_any_) {
+      recolour(&stale_);
+      changes_.merge(stale_);
+    }
+  } else {
+    recolour(&changes_);
   }
   return changes_;
 }
 
 void Display::clear_dirty() {
+  // The mirror still lacks the pixels of entries that changed colour.
+  if (mirror_) recolour(&stale_);
   changes_.clear();
   if (recoloured_any_) std::memset(recoloured_, 0, sizeof recoloured_);
   recoloured_any_ = false;
+}
+
+void Display::set_mirror(std::uint32_t* pixels, bool current) {
+  if (pixels == mirror_) return;
+  mirror_ = pixels;
+  if (!pixels) return;
+  stale_.reset(spec_.width, spec_.height);
+  if (current) {
+    stale_.clear();
+  } else {
+    changes_.mark_all();
+  }
+}
+
+void Display::sync_mirror() {
+  changes();
+  if (!mirror_ || !stale_.any()) return;
+  stale_.rects(&stale_rects_);
+  for (const Rect& r : stale_rects_) {
+    const std::size_t at = std::size_t(r.top) * std::size_t(spec_.width) + std::size_t(r.left);
+    to_xrgb(r, mirror_ + at, spec_.width);
+  }
+  changes_.merge(stale_);
+  stale_.clear();
 }
 
 std::uint32_t Display::xrgb_at(int x, int y) const {
@@ -162,10 +205,7 @@ std::uint32_t Display::xrgb_at(int x, int y) const {
   return xrgb(system_[index_[at]]);
 }
 
-void Display::xrgb_table(std::uint32_t* table) const {
-  std::fill_n(table, palette_size, 0u);
-  for (std::size_t i = 0; i < system_.size(); ++i) table[i] = xrgb(system_[i]);
-}
+void Display::xrgb_table(std::uint32_t* table) const { std::copy_n(colours_, palette_size, table); }
 
 void Display::to_xrgb(std::uint32_t* out, int pitch_pixels) const {
   to_xrgb(Rect{0, 0, spec_.width, spec_.height}, out, pitch_pixels);
@@ -181,10 +221,8 @@ void Display::to_xrgb(const Rect& area, std::uint32_t* out, int pitch_pixels) co
   }
   // Indexes past the 16 fixed colours cannot occur on the 4-bit display; the
   // table still covers them so that the loop needs no test.
-  std::uint32_t lut[palette_size];
-  xrgb_table(lut);
   for (int y = area.top; y < area.bottom; ++y, out += pitch_pixels)
-    convert_indexes(index_.data() + y * w + std::size_t(area.left), n, lut, out);
+    convert_indexes(index_.data() + y * w + std::size_t(area.left), n, colours_, out);
 }
 
 Display& display() {

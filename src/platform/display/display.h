@@ -72,14 +72,38 @@ class Display {
   // entries that changed colour, found once `changes` is asked (cycling
   // changes the same entries many times a frame); nowhere when no pixel
   // shows them.
-  bool dirty() const { return changes_.any() || recoloured_any_; }
+  bool dirty() const { return changes_.any() || recoloured_any_ || (mirror_ && stale_.any()); }
   const DirtyTiles& changes();
-  void mark_dirty() { changes_.mark_all(); }
-  void mark_dirty(const Rect& r) { changes_.mark_rect(r); }
-  void mark_line_dirty(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, const Rect& clip) {
+  // Pixels written into the picture only.
+  void mark_dirty() {
+    changes_.mark_all();
+    if (mirror_) stale_.mark_all();
+  }
+  void mark_dirty(const Rect& r) {
+    changes_.mark_rect(r);
+    if (mirror_) stale_.mark_rect(r);
+  }
+  // Pixels written into the picture and into the mirror alike.
+  void mark_drawn(const Rect& r) { changes_.mark_rect(r); }
+  void mark_line_drawn(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, const Rect& clip) {
     changes_.mark_line(x0, y0, x1, y1, clip);
   }
   void clear_dirty();
+
+  // A true-colour copy of the screen (0x00RRGGBB, width() pixels a row,
+  // the image a presenter shows) that the drawing writes as it writes the
+  // picture, so that showing an ordinary frame converts nothing. What
+  // reached the picture alone (marked by mark_dirty), and the pixels of
+  // entries that changed colour, sync_mirror brings over. Null for none; a
+  // reset or a resize lets go of it. A new mirror is brought over whole at
+  // the next sync, unless `current`: it holds the picture as it is.
+  void set_mirror(std::uint32_t* pixels, bool current);
+  std::uint32_t* mirror() const { return mirror_; }
+  // What the mirror holds for a pixel of the picture.
+  std::uint32_t mirror_pixel(std::uint32_t pixel) const {
+    return spec_.bits == 24 ? pixel : colours_[pixel & 0xFF];
+  }
+  void sync_mirror();
 
   // The colour of a pixel as 0x00RRGGBB; the caller keeps to the screen.
   std::uint32_t xrgb_at(int x, int y) const;
@@ -98,7 +122,15 @@ class Display {
   std::vector<PaletteEntry> system_;
   std::uint32_t generation_ = 0;
   std::uint32_t palette_serial_ = 0;
+  void recolour(DirtyTiles* tiles);
+
   DirtyTiles changes_;
+  std::uint32_t* mirror_ = nullptr;
+  // What the mirror lacks; kept only while there is a mirror.
+  DirtyTiles stale_;
+  std::vector<Rect> stale_rects_;  // kept to spare an allocation a frame
+  // The system palette as 0x00RRGGBB, every index covered.
+  std::uint32_t colours_[palette_size] = {};
   // The system entries whose colour changed since the last present.
   std::uint8_t recoloured_[palette_size] = {};
   bool recoloured_any_ = false;

@@ -436,8 +436,9 @@ void fill_pixels(Display& d, const Rect& r, std::uint32_t pixel) {
       std::fill_n(d.rgb_pixels() + row, w, pixel);
     else
       std::fill_n(d.index_pixels() + row, w, std::uint8_t(pixel));
+    if (std::uint32_t* mirror = d.mirror()) std::fill_n(mirror + row, w, d.mirror_pixel(pixel));
   }
-  d.mark_dirty(r);
+  d.mark_drawn(r);
 }
 
 }  // namespace
@@ -663,7 +664,8 @@ bool line_to(Hdc hdc, int x, int y) {
     draw_span(d.rgb_pixels(), span, pixel);
   else
     draw_span(d.index_pixels(), span, std::uint8_t(pixel));
-  d.mark_line_dirty(x0, y0, x1, y1, clip);
+  if (std::uint32_t* mirror = d.mirror()) draw_span(mirror, span, d.mirror_pixel(pixel));
+  d.mark_line_drawn(x0, y0, x1, y1, clip);
   return true;
 }
 
@@ -681,7 +683,8 @@ ColorRef set_pixel(Hdc hdc, int x, int y, ColorRef colour) {
     d.rgb_pixels()[at] = pixel;
   else
     d.index_pixels()[at] = std::uint8_t(pixel);
-  d.mark_dirty(Rect{int(px), int(py), int(px) + 1, int(py) + 1});
+  if (std::uint32_t* mirror = d.mirror()) mirror[at] = d.mirror_pixel(pixel);
+  d.mark_drawn(Rect{int(px), int(py), int(px) + 1, int(py) + 1});
   return colorref_of(pixel_xrgb(pixel));
 }
 

@@ -12,6 +12,10 @@ inline int width_of(const Rect& r) { return r.right - r.left; }
 inline int height_of(const Rect& r) { return r.bottom - r.top; }
 inline bool empty(const Rect& r) { return r.right <= r.left || r.bottom <= r.top; }
 
+inline bool same_rect(const Rect& a, const Rect& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
 // The part both cover; empty when they do not meet.
 inline Rect intersect(const Rect& a, const Rect& b) {
   return Rect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),

@@ -439,6 +439,68 @@ TEST(GdiPaletteTest, AnimationOnTrueColourChangesOnlyLaterDrawing) {
   plat::delete_object(pal);
 }
 
+// A presenter's true-colour image that the drawing keeps: after any mix of
+// lines (some off the screen), pixels, fills, palette steps (one forgotten
+// by clear_dirty before the image was brought up to date) and pixels put
+// into the picture alone, the image is the picture converted, at either
+// depth. A new size lets go of it.
+TEST(GdiMirrorTest, TheMirrorIsThePictureAfterEveryKindOfChange) {
+  for (int bits : {8, 24}) {
+    SCOPED_TRACE(bits);
+    Screen s(37, 29, bits);
+    Display& d = plat::display();
+    auto entries = ramp(236);
+    const plat::Hpalette pal = plat::create_palette(entries.data(), 236);
+    const plat::Hpalette def = plat::select_palette(s.dc, pal, false);
+    plat::realize_palette(s.dc);
+    s.line(0, 0, 36, 28, plat::palette_index(3));
+    std::vector<std::uint32_t> mirror(37 * 29, 0xDEAD);
+    const auto expect_current = [&](const char* step) {
+      SCOPED_TRACE(step);
+      std::vector<std::uint32_t> want(mirror.size());
+      d.to_xrgb(want.data(), d.width());
+      EXPECT_EQ(mirror, want);
+    };
+    d.set_mirror(mirror.data(), false);
+    d.sync_mirror();
+    expect_current("brought over whole");
+
+    s.line(-40, 3, 80, 20, plat::palette_index(9));
+    s.line(36, -5, 2, 60, plat::palette_index(10));
+    plat::set_pixel(s.dc, 36, 28, plat::palette_index(11));
+    const plat::Hbrush brush = plat::create_solid_brush(plat::palette_index(12));
+    plat::fill_rect(s.dc, plat::Rect{30, 1, 90, 6}, brush);
+    plat::delete_object(brush);
+    expect_current("drawn, before any sync");
+
+    PaletteEntry turned[4];
+    for (PaletteEntry& e : turned) e = {200, 10, 90, plat::PC_RESERVED};
+    plat::animate_palette(pal, 9, 2, turned);
+    d.clear_dirty();
+    plat::animate_palette(pal, 3, 1, turned + 2);
+    d.sync_mirror();
+    expect_current("palette steps");
+
+    const std::size_t at = 5 * 37 + 6;
+    if (bits == 24)
+      d.rgb_pixels()[at] = 0x123456;
+    else
+      d.index_pixels()[at] = 250;
+    d.mark_dirty(plat::Rect{6, 5, 7, 6});
+    EXPECT_TRUE(d.dirty());
+    d.sync_mirror();
+    expect_current("a pixel put into the picture alone");
+    std::vector<plat::Rect> rects;
+    d.changes().rects(&rects);
+    EXPECT_FALSE(rects.empty()) << "what the mirror took over is still to be shown";
+
+    d.resize(20, 20);
+    EXPECT_EQ(d.mirror(), nullptr);
+    plat::select_palette(s.dc, def, false);
+    plat::delete_object(pal);
+  }
+}
+
 TEST(GdiFillTest, FillsTheClippedRectangleWithTheBrush) {
   Screen s(8, 6, 8);
   const plat::Hbrush red = plat::create_solid_brush(plat::rgb(255, 0, 0));

@@ -194,6 +194,7 @@ bool SdlPresenter::sync_dialog_windows() {
   };
   for (std::size_t i = views_.size(); i-- > 0;) {
     if (listed(views_[i])) continue;
+    drop_mirror();
     views_[i].shm.reset();  // before its window
     SDL_DestroyWindow(views_[i].window);
     views_.erase(views_.begin() + std::ptrdiff_t(i));
@@ -319,6 +320,7 @@ void SdlPresenter::present_if_due(std::uint64_t now_us) {
     }
   }
   if (fps_ && (frame_due_ || screen.dirty())) fps_->meter().frame_shown();
+  screen.sync_mirror();
   screen.changes().rects(&changed_);
   screen.xrgb_table(table_);
   for (View& v : views_) {
@@ -329,6 +331,9 @@ void SdlPresenter::present_if_due(std::uint64_t now_us) {
   }
   if (fps_) fps_->painted();
   screen.clear_dirty();
+  // Each view now shows the display as it is: one that shows it whole, as
+  // it is, can be drawn into from now on.
+  if (!broken_) screen.set_mirror(views_.size() == 1 ? mirror_of(views_[0]) : nullptr, true);
   frame_due_ = false;
   shown_ = true;
   next_present_us_ = now_us + refresh_us_;
@@ -375,7 +380,9 @@ SDL_Surface* SdlPresenter::surface_of(View& v) {
   }
   if (v.shm) {
     const SDL_Surface* s = v.shm->surface();
-    if ((s->w == w && s->h == h) || v.shm->create(v.window, w, h)) return v.shm->surface();
+    if (s->w == w && s->h == h) return v.shm->surface();
+    drop_mirror();  // the image it is goes
+    if (v.shm->create(v.window, w, h)) return v.shm->surface();
     v.shm.reset();
   }
   return SDL_GetWindowSurface(v.window);
@@ -406,7 +413,7 @@ bool SdlPresenter::draw_view(View& v, std::uint64_t now_us) {
     if (width_of(v.shown) != s->w || height_of(v.shown) != s->h) SDL_FillRect(s, nullptr, 0);
     if (!empty(v.source)) convert(v, v.source, v.shown);
     SDL_Rect box;
-    if (fps_ && !empty(v.source)) fps_->paint(s, v.shown, &box);
+    if (fps_ && !empty(v.source) && fps_->paint(s, v.shown, &box)) v.fps_box = box;
     v.fresh = false;
     v.exposed = false;
     const SDL_Rect whole{0, 0, s->w, s->h};
@@ -424,6 +431,7 @@ bool SdlPresenter::draw_view(View& v, std::uint64_t now_us) {
   const int sh = height_of(v.source);
   const int dw = width_of(v.shown);
   const int dh = height_of(v.shown);
+  const bool mirrored = display().mirror() && display().mirror() == mirror_of(v);
   for (const Rect& r : changed_) {
     const Rect from = intersect(r, v.source);
     if (empty(from)) continue;
@@ -432,14 +440,20 @@ bool SdlPresenter::draw_view(View& v, std::uint64_t now_us) {
                   v.shown.left + first_shown(from.right - v.source.left, sw, dw),
                   v.shown.top + first_shown(from.bottom - v.source.top, sh, dh)};
     if (empty(to)) continue;  // a part the scaling leaves out
-    convert(v, from, to);
+    if (!mirrored) convert(v, from, to);
     if (!whole) updates_.push_back(SDL_Rect{to.left, to.top, width_of(to), height_of(to)});
   }
   // The figures go over whatever was drawn beneath them.
   SDL_Rect box;
-  if (fps_ && (fps_->stale() || !updates_.empty()) && fps_->paint(s, v.shown, &box) &&
-      !whole)
-    updates_.push_back(box);
+  if (fps_ && (fps_->stale() || !updates_.empty()) && fps_->paint(s, v.shown, &box)) {
+    // Where narrower figures leave part of the last box, the picture goes
+    // back at the next frame.
+    const SDL_Rect& last = v.fps_box;
+    if (mirrored && (last.x != box.x || last.y != box.y || last.w != box.w || last.h != box.h))
+      display().mark_dirty(Rect{last.x, last.y, last.x + last.w, last.y + last.h});
+    v.fps_box = box;
+    if (!whole) updates_.push_back(box);
+  }
   if (updates_.empty()) return true;
   return put(v, updates_.data(), int(updates_.size()), now_us);
 }
@@ -483,6 +497,23 @@ void SdlPresenter::convert(const View& v, const Rect& from, const Rect& to) {
       SDL_ConvertPixels(int(n), 1, SDL_PIXELFORMAT_RGB888, out, int(n * 4), s->format->format, dst, s->pitch);
     }
   }
+}
+
+// The pixels of a view's image when the drawing may write them as the
+// display's mirror: our own shared-memory image, of the display's size,
+// showing the whole display unscaled; null otherwise.
+std::uint32_t* SdlPresenter::mirror_of(const View& v) const {
+  const Display& screen = display();
+  const SDL_Surface* s = v.surface;
+  if (!v.shm || !s || s != v.shm->surface() || v.fresh || !direct_format(s)) return nullptr;
+  const Rect whole = screen.bounds();
+  if (s->w != screen.width() || s->h != screen.height() || s->pitch != s->w * 4) return nullptr;
+  if (!same_rect(v.source, whole) || !same_rect(v.shown, whole) || !v.columns.empty()) return nullptr;
+  return static_cast<std::uint32_t*>(s->pixels);
+}
+
+void SdlPresenter::drop_mirror() {
+  if (display().mirror()) display().set_mirror(nullptr, false);
 }
 
 void SdlPresenter::exposed(Uint32 window_id) {
@@ -548,6 +579,7 @@ Point SdlPresenter::desktop_to_display(int x, int y) const {
 
 void SdlPresenter::destroy() {
   // A foreign window stays: SDL destroys only the windows it made.
+  drop_mirror();
   for (View& v : views_) {
     v.shm.reset();  // before its window
     v.wl.reset();

@@ -102,6 +102,8 @@ class SdlPresenter {
     // On Wayland, buffers of our own on SDL's wl_surface, likewise.
     std::unique_ptr<WaylandShm> wl;
     bool shm_tried = false;
+    SDL_Rect fps_box{};  // where the figures were painted last
+
     // For a scaled picture, the source column and row of each one shown.
     std::vector<int> columns;
     std::vector<int> rows;
@@ -124,6 +126,8 @@ class SdlPresenter {
   bool put(View& view, const SDL_Rect* rects, int count, std::uint64_t now_us);
   void lay_out(View& view);
   void convert(const View& view, const Rect& from, const Rect& to);
+  std::uint32_t* mirror_of(const View& view) const;
+  void drop_mirror();
   const View* view_of(Uint32 window_id) const;
   bool fail(const char* what);
 
