@@ -23,7 +23,7 @@ endif()
 # Before anything is installed: which of the directories the install writes
 # into are not there yet, for the uninstall target, which removes those once
 # they are empty again and never one that was there before.
-set(ORVALE_INSTALL_DIRS ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_MANDIR}/man1 ${CMAKE_INSTALL_DATADIR}/applications
+set(ORVALE_INSTALL_DIRS ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_LIBDIR}/orvale ${CMAKE_INSTALL_MANDIR}/man1 ${CMAKE_INSTALL_DATADIR}/applications
     ${CMAKE_INSTALL_DATADIR}/metainfo ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 set(ORVALE_ICON_SIZES 16 22 24 32 48 64 128 256)
 foreach(size ${ORVALE_ICON_SIZES})
@@ -65,6 +65,7 @@ add_custom_target(orvale_icon ALL DEPENDS ${ICON_PNGS})
 install(FILES ${ORVALE_DIST}/orvale.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
 install(TARGETS orvale RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS orvale-video LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/orvale)
 
 # The manual page names the installed paths, known only when installing
 # (`cmake --install --prefix` chooses then); it goes in compressed, as Debian

@@ -53,4 +53,14 @@ for c in "${cases[@]}"; do
   [ "$(cat old.gif)" = keep ] || fail "$args: touched a file already there"
   [ -z "$(ls -A sub.gif)" ] || fail "$args: wrote into sub.gif"
 done
-echo "PASS: ${#cases[@]} refusals"
+
+# A copy of the program without its video module records GIFs as ever and
+# says what a video needs, leaving nothing behind.
+mkdir alone && cp "$orvale" alone/orvale
+alone/orvale --record a.webm --seconds 1 /s >stdout 2>stderr
+rc=$?
+[ "$rc" = 1 ] && [ "$(wc -l <stderr)" = 1 ] && grep -qF "cannot write a.webm: video recording needs orvale-video.so, which is not installed" stderr ||
+  fail "without the module: exit code $rc: $(cat stderr)"
+[ ! -e a.webm ] && [ -z "$(ls -A | grep -F a.webm)" ] || fail "without the module: left $(ls -A)"
+alone/orvale --record a.gif --seconds 1 /s 2>stderr && [ -s a.gif ] || fail "without the module, no GIF: $(cat stderr)"
+echo "PASS: ${#cases[@]} refusals, and a copy without its video module"

@@ -87,6 +87,16 @@ env -u KR ORVALE_VIDEO=headless ORVALE_SCREEN=64x48x8 ORVALE_SCRIPT="$work/scrip
   "$prefix/bin/orvale" /s >"$work/out" 2>&1 || fail "the installed program failed: $(cat "$work/out")"
 [ -s "$work/frame.png" ] || fail "the installed program drew nothing"
 
+# It finds its video module where the install put it, beside its own
+# directory (a staging root as well as the real one), and loads it only to
+# record a video.
+module=$prefix/$(cached CMAKE_INSTALL_LIBDIR)/orvale/orvale-video.so
+[ -s "$module" ] || fail "not installed: ${module#"$root"}"
+env -u KR ORVALE_INI="$work/control.ini" TEMP="$work" XDG_RUNTIME_DIR="$work" \
+  "$prefix/bin/orvale" --record "$work/one.webm" --seconds 1 --size 64x48 /s -r2 >"$work/out" 2>&1 ||
+  fail "the installed program could not record a video: $(cat "$work/out")"
+[ "$(head -c 4 "$work/one.webm" | od -An -tx1 | tr -d ' \n')" = 1a45dfa3 ] || fail "the recording is no WebM"
+
 # The uninstall, as the uninstall target runs it: only the directories that
 # were there before are left.
 DESTDIR=$root cmake -DMANIFEST="$build/install_manifest_Unspecified.txt" -DCREATED="$build/install_created_dirs_Unspecified.txt" \

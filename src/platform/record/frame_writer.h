@@ -23,9 +23,6 @@ class FrameWriter {
   virtual bool finish(std::string* error) = 0;
 };
 
-// Frames a second of the recordings: the clock's 18.2, as a fraction.
-constexpr int ticks_per_10s = 182;
-
 std::unique_ptr<FrameWriter> make_gif_writer();
 std::unique_ptr<FrameWriter> make_video_writer(RecordFormat format);
 

@@ -7,6 +7,9 @@ namespace plat {
 
 enum class RecordFormat { gif, webm, mp4 };
 
+// Frames a second of the recordings: the clock's 18.2, as a fraction.
+constexpr int ticks_per_10s = 182;
+
 // By the extension, in any case; false for any other.
 bool record_format(const std::string& path, RecordFormat* out);
 
