@@ -1,7 +1,10 @@
 // Presenting a frame into a window surface (SDL's dummy video driver, so
 // without the X server's copy): a typical frame, a few lines on a busy
 // picture, and a frame whose palette changed, at full HD and 4K, with the
-// bytes converted and the rectangles sent per frame. Also the bare conversion of palette indexes.
+// bytes converted and the rectangles sent per frame. With DISPLAY set (an
+// Xvfb of 4K or more), the typical frame also on X11, where the server
+// draws the lines itself: the client's side of it, the points sent and the
+// bytes converted. Also the bare conversion of palette indexes.
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -19,8 +22,8 @@ namespace {
 // in every colour.
 class Screen {
  public:
-  Screen(int w, int h) {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
+  Screen(int w, int h, const char* driver = "dummy") {
+    setenv("SDL_VIDEODRIVER", driver, 1);
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_Init(SDL_INIT_VIDEO);
     plat::display().reset({w, h, 8});
@@ -57,6 +60,13 @@ class Screen {
     plat::line_to(dc, x + d.height() / 5, y + d.height() / 7 - int(seed % 3) * d.height() / 7);
     plat::select_object(dc, old);
     plat::delete_object(pen);
+  }
+
+  // The pixels the X server draws at the next present.
+  std::int64_t pending_points() const {
+    std::int64_t n = 0;
+    for (const plat::DrawnRun& run : plat::display().drawn()) n += run.count ? run.count : run.width * run.height;
+    return n;
   }
 
   // The bytes the next present converts; `count` gets its rectangles.
@@ -98,6 +108,30 @@ void BM_PresentTypicalFrame(benchmark::State& state) {
   state.counters["screen_bytes"] = double(state.range(0)) * double(state.range(1)) * 4;
 }
 BENCHMARK(BM_PresentTypicalFrame)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
+
+// The same frame on an X server: the lines go as the server's own drawing.
+void BM_PresentTypicalFrameOnX11(benchmark::State& state) {
+  if (!std::getenv("DISPLAY")) {
+    state.SkipWithError("no DISPLAY: run inside an Xvfb of 3840x2160 or more");
+    return;
+  }
+  Screen s(int(state.range(0)), int(state.range(1)), "x11");
+  s.show();  // the log starts with the window up
+  std::int64_t bytes = 0;
+  std::int64_t count = 0;
+  std::int64_t points = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int i = 0; i < 16; ++i) s.line(i * 13);
+    bytes += s.pending_bytes(&count);
+    points += s.pending_points();
+    state.ResumeTiming();
+    s.show();
+  }
+  state.counters["converted_bytes_per_frame"] = double(bytes) / double(state.iterations());
+  state.counters["points_per_frame"] = double(points) / double(state.iterations());
+}
+BENCHMARK(BM_PresentTypicalFrameOnX11)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
 
 // Colour cycling, nothing drawn: every free entry a new colour (range 0),
 // or a sixth of them (range 1). Finding the pixels to recolour is timed.

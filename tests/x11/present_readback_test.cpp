@@ -92,9 +92,8 @@ TEST_F(PresentReadbackTest, TheServerShowsTheDisplayAfterEveryChange) {
   realize_palette(dc_);
   for (int i = 0; i < 40; ++i) line(i * 7 % w, 0, w - 1 - i * 3, h - 1, 10 + i);
   expect_screen_shows_display("first picture");
-  // One window showing the whole display: the drawing goes straight into
-  // the image the server reads.
-  EXPECT_NE(display().mirror(), nullptr);
+  // One window showing the whole display: the X server draws the lines.
+  EXPECT_TRUE(display().logging());
 
   line(5, 5, 6, 5, 100);
   line(w - 1, 0, 0, h / 2, 101);

@@ -112,7 +112,8 @@ void Display::reset(const DisplaySpec& spec) {
   ++generation_;
   ++palette_serial_;
   changes_.reset(spec_.width, spec_.height);
-  mirror_ = nullptr;
+  logging_ = false;
+  drawn_.clear();
   std::memset(recoloured_, 0, sizeof recoloured_);
   recoloured_any_ = false;
 }
@@ -126,7 +127,8 @@ void Display::resize(int width, int height) {
   else
     index_.assign(pixels, 0);
   changes_.reset(spec_.width, spec_.height);
-  mirror_ = nullptr;
+  logging_ = false;
+  drawn_.clear();
 }
 
 void Display::set_system_entries(int first, int count, const PaletteEntry* entries) {
@@ -146,57 +148,73 @@ void Display::set_system_entries(int first, int count, const PaletteEntry* entri
   }
 }
 
-// The tiles of the pixels whose entries changed colour, marked in `tiles`.
-void Display::recolour(DirtyTiles* tiles) {
+// The tiles of the pixels whose entries changed colour are marked.
+void Display::recolour() {
   if (!recoloured_any_) return;
-  tiles->mark_indexes(index_.data(), recoloured_);
+  changes_.mark_indexes(index_.data(), recoloured_);
   std::memset(recoloured_, 0, sizeof recoloured_);
   recoloured_any_ = false;
 }
 
 const DirtyTiles& Display::changes() {
-  if (mirror_) {
-    // Recoloured pixels are stale in the mirror too.
-    if (recoloured_any_) {
-      recolour(&stale_);
-      changes_.merge(stale_);
-    }
-  } else {
-    recolour(&changes_);
-  }
+  recolour();
   return changes_;
 }
 
 void Display::clear_dirty() {
-  // The mirror still lacks the pixels of entries that changed colour.
-  if (mirror_) recolour(&stale_);
   changes_.clear();
+  drawn_.clear();
+  log_full_ = false;
   if (recoloured_any_) std::memset(recoloured_, 0, sizeof recoloured_);
   recoloured_any_ = false;
 }
 
-void Display::set_mirror(std::uint32_t* pixels, bool current) {
-  if (pixels == mirror_) return;
-  mirror_ = pixels;
-  if (!pixels) return;
-  stale_.reset(spec_.width, spec_.height);
-  if (current) {
-    stale_.clear();
-  } else {
-    changes_.mark_all();
+void Display::mark_run(const DrawnRun& run) {
+  if (run.count == 0) {
+    changes_.mark_rect(Rect{run.x, run.y, run.x + run.width, run.y + run.height});
+    return;
   }
+  for_each_pixel(run, [&](std::int64_t x, std::int64_t y) {
+    changes_.mark_rect(Rect{int(x), int(y), int(x) + 1, int(y) + 1});
+  });
 }
 
-void Display::sync_mirror() {
-  changes();
-  if (!mirror_ || !stale_.any()) return;
-  stale_.rects(&stale_rects_);
-  for (const Rect& r : stale_rects_) {
-    const std::size_t at = std::size_t(r.top) * std::size_t(spec_.width) + std::size_t(r.left);
-    to_xrgb(r, mirror_ + at, spec_.width);
+bool Display::log(const DrawnRun& run) {
+  if (!logging_ || log_full_) return false;
+  if (drawn_.size() < log_capacity) {
+    drawn_.push_back(run);
+    return true;
   }
-  changes_.merge(stale_);
-  stale_.clear();
+  // Full: what it holds, and what follows until the next present, goes
+  // the way of everything else.
+  for (const DrawnRun& r : drawn_) mark_run(r);
+  drawn_.clear();
+  log_full_ = true;
+  return false;
+}
+
+void Display::line_drawn(const DrawnRun& run, std::int64_t x0, std::int64_t y0, std::int64_t x1,
+                         std::int64_t y1, const Rect& clip) {
+  if (!log(run)) changes_.mark_line(x0, y0, x1, y1, clip);
+}
+
+void Display::rect_drawn(const Rect& r, std::uint32_t pixel) {
+  DrawnRun run;
+  run.x = r.left;
+  run.y = r.top;
+  run.width = r.right - r.left;
+  run.height = r.bottom - r.top;
+  run.pixel = pixel;
+  if (!log(run)) changes_.mark_rect(r);
+}
+
+void Display::set_logging(bool on) {
+  if (on == logging_) return;
+  logging_ = on;
+  if (on) return;
+  drawn_.clear();
+  log_full_ = false;
+  changes_.mark_all();
 }
 
 std::uint32_t Display::xrgb_at(int x, int y) const {

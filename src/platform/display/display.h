@@ -20,6 +20,37 @@ struct DisplaySpec {
 // Sizes run from 1 to max_side; false, with `spec` untouched, for anything else.
 bool parse_display_spec(const char* text, DisplaySpec* spec);
 
+// Pixels drawn in one go, as a presenter may draw them again: a line's run
+// (count pixels from x, y: a major step each, a minor step where the error
+// term, err + inc each pixel, reaches 0, when it drops by dec) or a
+// rectangle (count 0; width x height from x, y), all of one pixel value.
+struct DrawnRun {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::int8_t major_x = 0, major_y = 0, minor_x = 0, minor_y = 0;
+  std::uint32_t pixel = 0;  // a palette index, or 0x00RRGGBB on the 24-bit display
+  std::int64_t count = 0;
+  std::int64_t err = 0, inc = 0, dec = 0;
+};
+// Calls `point(x, y)` for every pixel of a line's run, in order.
+template <typename F>
+void for_each_pixel(const DrawnRun& run, F&& point) {
+  std::int64_t x = run.x, y = run.y, err = run.err;
+  for (std::int64_t n = run.count; n > 0; --n) {
+    point(x, y);
+    x += run.major_x;
+    y += run.major_y;
+    err += run.inc;
+    if (err >= 0) {
+      x += run.minor_x;
+      y += run.minor_y;
+      err -= run.dec;
+    }
+  }
+}
+
 class Display {
  public:
   static constexpr int palette_size = 256;
@@ -68,42 +99,32 @@ class Display {
   void set_system_entries(int first, int count, const PaletteEntry* entries);
 
   // Something visible changed since the last present; `changes` tells
-  // where. A palette change counts as a change of every pixel of the
-  // entries that changed colour, found once `changes` is asked (cycling
-  // changes the same entries many times a frame); nowhere when no pixel
-  // shows them.
-  bool dirty() const { return changes_.any() || recoloured_any_ || (mirror_ && stale_.any()); }
+  // where, and while logging, `drawn` what was drawn. A palette change
+  // counts as a change of every pixel of the entries that changed colour,
+  // found once `changes` is asked (cycling changes the same entries many
+  // times a frame); nowhere when no pixel shows them.
+  bool dirty() const { return changes_.any() || recoloured_any_ || !drawn_.empty(); }
   const DirtyTiles& changes();
-  // Pixels written into the picture only.
-  void mark_dirty() {
-    changes_.mark_all();
-    if (mirror_) stale_.mark_all();
-  }
-  void mark_dirty(const Rect& r) {
-    changes_.mark_rect(r);
-    if (mirror_) stale_.mark_rect(r);
-  }
-  // Pixels written into the picture and into the mirror alike.
-  void mark_drawn(const Rect& r) { changes_.mark_rect(r); }
-  void mark_line_drawn(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, const Rect& clip) {
-    changes_.mark_line(x0, y0, x1, y1, clip);
-  }
+  void mark_dirty() { changes_.mark_all(); }
+  void mark_dirty(const Rect& r) { changes_.mark_rect(r); }
+  // A line's pixels or a filled rectangle, drawn into the picture: logged
+  // while logging (while there is room), else marked changed.
+  void line_drawn(const DrawnRun& run, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1,
+                  const Rect& clip);
+  void rect_drawn(const Rect& r, std::uint32_t pixel);
   void clear_dirty();
 
-  // A true-colour copy of the screen (0x00RRGGBB, width() pixels a row,
-  // the image a presenter shows) that the drawing writes as it writes the
-  // picture, so that showing an ordinary frame converts nothing. What
-  // reached the picture alone (marked by mark_dirty), and the pixels of
-  // entries that changed colour, sync_mirror brings over. Null for none; a
-  // reset or a resize lets go of it. A new mirror is brought over whole at
-  // the next sync, unless `current`: it holds the picture as it is.
-  void set_mirror(std::uint32_t* pixels, bool current);
-  std::uint32_t* mirror() const { return mirror_; }
-  // What the mirror holds for a pixel of the picture.
-  std::uint32_t mirror_pixel(std::uint32_t pixel) const {
-    return spec_.bits == 24 ? pixel : colours_[pixel & 0xFF];
-  }
-  void sync_mirror();
+  // Logging, for a presenter that draws lines and rectangles on its window
+  // itself, exactly as the picture has them (an X window the display
+  // covers whole, unscaled): what is drawn goes to `drawn`, in order, and
+  // only the rest to `changes`; when the log is full, its runs are marked
+  // changed instead. Turned off, everything counts as changed once, since
+  // the window's own image lacks what the log held. A reset or a resize
+  // turns it off.
+  void set_logging(bool on);
+  bool logging() const { return logging_; }
+  const std::vector<DrawnRun>& drawn() const { return drawn_; }
+  static constexpr std::size_t log_capacity = 65536;
 
   // The colour of a pixel as 0x00RRGGBB; the caller keeps to the screen.
   std::uint32_t xrgb_at(int x, int y) const;
@@ -122,13 +143,14 @@ class Display {
   std::vector<PaletteEntry> system_;
   std::uint32_t generation_ = 0;
   std::uint32_t palette_serial_ = 0;
-  void recolour(DirtyTiles* tiles);
+  void recolour();
+  bool log(const DrawnRun& run);
+  void mark_run(const DrawnRun& run);
 
   DirtyTiles changes_;
-  std::uint32_t* mirror_ = nullptr;
-  // What the mirror lacks; kept only while there is a mirror.
-  DirtyTiles stale_;
-  std::vector<Rect> stale_rects_;  // kept to spare an allocation a frame
+  bool logging_ = false;
+  bool log_full_ = false;  // until the next present
+  std::vector<DrawnRun> drawn_;
   // The system palette as 0x00RRGGBB, every index covered.
   std::uint32_t colours_[palette_size] = {};
   // The system entries whose colour changed since the last present.

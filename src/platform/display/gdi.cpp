@@ -316,6 +316,7 @@ bool selected_anywhere(Gdi& g, Handle object) {
 // One run of a line, already clipped: `count` pixels from `start`. The error
 // term steps the minor axis exactly where the whole line would.
 struct Span {
+  DrawnRun run;  // the same pixels by coordinates
   std::ptrdiff_t start = 0;
   std::ptrdiff_t major_step = 0;
   std::ptrdiff_t minor_step = 0;
@@ -409,6 +410,17 @@ bool clip_line(const Rect& clip, std::int64_t x0, std::int64_t y0, std::int64_t 
   s.major_step = x_major ? sa : sa * pitch;
   s.minor_step = x_major ? sb * pitch : sb;
   s.count = t_hi - t_lo + 1;
+  DrawnRun& run = s.run;
+  run.x = std::int32_t(x);
+  run.y = std::int32_t(y);
+  run.major_x = std::int8_t(x_major ? sa : 0);
+  run.major_y = std::int8_t(x_major ? 0 : sa);
+  run.minor_x = std::int8_t(x_major ? 0 : sb);
+  run.minor_y = std::int8_t(x_major ? sb : 0);
+  run.count = s.count;
+  run.err = s.err;
+  run.inc = s.inc;
+  run.dec = s.dec;
   *out = s;
   return true;
 }
@@ -436,9 +448,8 @@ void fill_pixels(Display& d, const Rect& r, std::uint32_t pixel) {
       std::fill_n(d.rgb_pixels() + row, w, pixel);
     else
       std::fill_n(d.index_pixels() + row, w, std::uint8_t(pixel));
-    if (std::uint32_t* mirror = d.mirror()) std::fill_n(mirror + row, w, d.mirror_pixel(pixel));
   }
-  d.mark_drawn(r);
+  d.rect_drawn(r, pixel);
 }
 
 }  // namespace
@@ -664,8 +675,8 @@ bool line_to(Hdc hdc, int x, int y) {
     draw_span(d.rgb_pixels(), span, pixel);
   else
     draw_span(d.index_pixels(), span, std::uint8_t(pixel));
-  if (std::uint32_t* mirror = d.mirror()) draw_span(mirror, span, d.mirror_pixel(pixel));
-  d.mark_line_drawn(x0, y0, x1, y1, clip);
+  span.run.pixel = pixel;
+  d.line_drawn(span.run, x0, y0, x1, y1, clip);
   return true;
 }
 
@@ -683,8 +694,7 @@ ColorRef set_pixel(Hdc hdc, int x, int y, ColorRef colour) {
     d.rgb_pixels()[at] = pixel;
   else
     d.index_pixels()[at] = std::uint8_t(pixel);
-  if (std::uint32_t* mirror = d.mirror()) mirror[at] = d.mirror_pixel(pixel);
-  d.mark_drawn(Rect{int(px), int(py), int(px) + 1, int(py) + 1});
+  d.rect_drawn(Rect{int(px), int(py), int(px) + 1, int(py) + 1}, pixel);
   return colorref_of(pixel_xrgb(pixel));
 }
 

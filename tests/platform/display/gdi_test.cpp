@@ -439,12 +439,12 @@ TEST(GdiPaletteTest, AnimationOnTrueColourChangesOnlyLaterDrawing) {
   plat::delete_object(pal);
 }
 
-// A presenter's true-colour image that the drawing keeps: after any mix of
-// lines (some off the screen), pixels, fills, palette steps (one forgotten
-// by clear_dirty before the image was brought up to date) and pixels put
-// into the picture alone, the image is the picture converted, at either
-// depth. A new size lets go of it.
-TEST(GdiMirrorTest, TheMirrorIsThePictureAfterEveryKindOfChange) {
+// A presenter that draws the logged lines and rectangles itself and puts
+// the changed parts of the picture over them shows the picture, after any
+// mix of lines (some off the screen), pixels, fills, palette steps, pixels
+// put into the picture alone and more drawing than the log holds, at
+// either depth. What is logged is not also marked changed.
+TEST(GdiLogTest, DrawingTheLogThenTheChangesShowsThePicture) {
   for (int bits : {8, 24}) {
     SCOPED_TRACE(bits);
     Screen s(37, 29, bits);
@@ -454,32 +454,54 @@ TEST(GdiMirrorTest, TheMirrorIsThePictureAfterEveryKindOfChange) {
     const plat::Hpalette def = plat::select_palette(s.dc, pal, false);
     plat::realize_palette(s.dc);
     s.line(0, 0, 36, 28, plat::palette_index(3));
-    std::vector<std::uint32_t> mirror(37 * 29, 0xDEAD);
-    const auto expect_current = [&](const char* step) {
+    std::vector<std::uint32_t> shown(37 * 29);
+    d.to_xrgb(shown.data(), 37);
+    d.clear_dirty();
+    d.set_logging(true);
+    const auto present_and_compare = [&](const char* step) {
       SCOPED_TRACE(step);
-      std::vector<std::uint32_t> want(mirror.size());
-      d.to_xrgb(want.data(), d.width());
-      EXPECT_EQ(mirror, want);
+      std::uint32_t table[256];
+      d.xrgb_table(table);
+      for (const plat::DrawnRun& run : d.drawn()) {
+        const std::uint32_t colour = bits == 24 ? run.pixel : table[run.pixel];
+        if (run.count == 0) {
+          for (int y = run.y; y < run.y + run.height; ++y)
+            for (int x = run.x; x < run.x + run.width; ++x) shown[std::size_t(y) * 37 + x] = colour;
+        } else {
+          plat::for_each_pixel(run, [&](std::int64_t x, std::int64_t y) {
+            ASSERT_TRUE(x >= 0 && x < 37 && y >= 0 && y < 29) << x << "," << y;
+            shown[std::size_t(y) * 37 + std::size_t(x)] = colour;
+          });
+        }
+      }
+      std::vector<plat::Rect> rects;
+      d.changes().rects(&rects);
+      for (const plat::Rect& r : rects) d.to_xrgb(r, shown.data() + r.top * 37 + r.left, 37);
+      d.clear_dirty();
+      std::vector<std::uint32_t> want(shown.size());
+      d.to_xrgb(want.data(), 37);
+      EXPECT_EQ(shown, want);
     };
-    d.set_mirror(mirror.data(), false);
-    d.sync_mirror();
-    expect_current("brought over whole");
 
     s.line(-40, 3, 80, 20, plat::palette_index(9));
     s.line(36, -5, 2, 60, plat::palette_index(10));
+    s.line(5, 5, 30, 6, plat::palette_index(10));
     plat::set_pixel(s.dc, 36, 28, plat::palette_index(11));
     const plat::Hbrush brush = plat::create_solid_brush(plat::palette_index(12));
     plat::fill_rect(s.dc, plat::Rect{30, 1, 90, 6}, brush);
     plat::delete_object(brush);
-    expect_current("drawn, before any sync");
+    EXPECT_EQ(d.drawn().size(), 5u);
+    std::vector<plat::Rect> rects;
+    d.changes().rects(&rects);
+    EXPECT_TRUE(rects.empty());
+    present_and_compare("drawn");
 
-    PaletteEntry turned[4];
+    PaletteEntry turned[3];
     for (PaletteEntry& e : turned) e = {200, 10, 90, plat::PC_RESERVED};
     plat::animate_palette(pal, 9, 2, turned);
-    d.clear_dirty();
+    s.line(0, 20, 36, 20, plat::palette_index(9));
     plat::animate_palette(pal, 3, 1, turned + 2);
-    d.sync_mirror();
-    expect_current("palette steps");
+    present_and_compare("palette steps");
 
     const std::size_t at = 5 * 37 + 6;
     if (bits == 24)
@@ -487,15 +509,21 @@ TEST(GdiMirrorTest, TheMirrorIsThePictureAfterEveryKindOfChange) {
     else
       d.index_pixels()[at] = 250;
     d.mark_dirty(plat::Rect{6, 5, 7, 6});
-    EXPECT_TRUE(d.dirty());
-    d.sync_mirror();
-    expect_current("a pixel put into the picture alone");
-    std::vector<plat::Rect> rects;
-    d.changes().rects(&rects);
-    EXPECT_FALSE(rects.empty()) << "what the mirror took over is still to be shown";
+    s.line(0, 5, 36, 5, plat::palette_index(20));
+    present_and_compare("a pixel put into the picture alone, and a line over it");
 
+    for (std::size_t i = 0; i < Display::log_capacity + 10; ++i)
+      plat::set_pixel(s.dc, int(i % 37), int(i / 37 % 29), plat::palette_index(int(30 + i % 50)));
+    EXPECT_LE(d.drawn().size(), Display::log_capacity);
+    present_and_compare("more than the log holds");
+
+    s.line(0, 0, 10, 10, plat::palette_index(40));
+    d.set_logging(false);
+    EXPECT_TRUE(d.drawn().empty());
+    EXPECT_TRUE(d.changes().all()) << "the log's window lacks what it held";
+    d.set_logging(true);
     d.resize(20, 20);
-    EXPECT_EQ(d.mirror(), nullptr);
+    EXPECT_FALSE(d.logging());
     plat::select_palette(s.dc, def, false);
     plat::delete_object(pal);
   }

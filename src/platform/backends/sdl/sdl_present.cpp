@@ -194,7 +194,6 @@ bool SdlPresenter::sync_dialog_windows() {
   };
   for (std::size_t i = views_.size(); i-- > 0;) {
     if (listed(views_[i])) continue;
-    drop_mirror();
     views_[i].shm.reset();  // before its window
     SDL_DestroyWindow(views_[i].window);
     views_.erase(views_.begin() + std::ptrdiff_t(i));
@@ -320,7 +319,8 @@ void SdlPresenter::present_if_due(std::uint64_t now_us) {
     }
   }
   if (fps_ && (frame_due_ || screen.dirty())) fps_->meter().frame_shown();
-  screen.sync_mirror();
+  // What was drawn goes as drawing only to a view that can take it.
+  if (views_.size() != 1 || !draws_itself(views_[0])) screen.set_logging(false);
   screen.changes().rects(&changed_);
   screen.xrgb_table(table_);
   for (View& v : views_) {
@@ -331,9 +331,7 @@ void SdlPresenter::present_if_due(std::uint64_t now_us) {
   }
   if (fps_) fps_->painted();
   screen.clear_dirty();
-  // Each view now shows the display as it is: one that shows it whole, as
-  // it is, can be drawn into from now on.
-  if (!broken_) screen.set_mirror(views_.size() == 1 ? mirror_of(views_[0]) : nullptr, true);
+  if (!broken_) screen.set_logging(views_.size() == 1 && draws_itself(views_[0]));
   frame_due_ = false;
   shown_ = true;
   next_present_us_ = now_us + refresh_us_;
@@ -381,7 +379,6 @@ SDL_Surface* SdlPresenter::surface_of(View& v) {
   if (v.shm) {
     const SDL_Surface* s = v.shm->surface();
     if (s->w == w && s->h == h) return v.shm->surface();
-    drop_mirror();  // the image it is goes
     if (v.shm->create(v.window, w, h)) return v.shm->surface();
     v.shm.reset();
   }
@@ -420,9 +417,14 @@ bool SdlPresenter::draw_view(View& v, std::uint64_t now_us) {
     return put(v, &whole, 1, now_us);
   }
   updates_.clear();
+  // Drawn as the picture was, ahead of the image's parts put below.
+  const bool replay = display().logging() && draws_itself(v);
+  if (replay) draw_runs(v);
   if (v.exposed) {
-    // The whole window goes; what changed is converted into it first.
+    // The whole window goes; what changed is converted into it first (and
+    // everything, where the drawing went to the window only).
     v.exposed = false;
+    if (replay) convert(v, v.source, v.shown);
     updates_.push_back(SDL_Rect{0, 0, s->w, s->h});
   }
   const bool whole = !updates_.empty();
@@ -431,7 +433,6 @@ bool SdlPresenter::draw_view(View& v, std::uint64_t now_us) {
   const int sh = height_of(v.source);
   const int dw = width_of(v.shown);
   const int dh = height_of(v.shown);
-  const bool mirrored = display().mirror() && display().mirror() == mirror_of(v);
   for (const Rect& r : changed_) {
     const Rect from = intersect(r, v.source);
     if (empty(from)) continue;
@@ -440,22 +441,51 @@ bool SdlPresenter::draw_view(View& v, std::uint64_t now_us) {
                   v.shown.left + first_shown(from.right - v.source.left, sw, dw),
                   v.shown.top + first_shown(from.bottom - v.source.top, sh, dh)};
     if (empty(to)) continue;  // a part the scaling leaves out
-    if (!mirrored) convert(v, from, to);
+    convert(v, from, to);
     if (!whole) updates_.push_back(SDL_Rect{to.left, to.top, width_of(to), height_of(to)});
   }
-  // The figures go over whatever was drawn beneath them.
+  // The figures go over whatever was drawn beneath them. Where the drawing
+  // goes to the window only, the image under the last box is the picture
+  // again first, for narrower figures.
+  const bool drawn = replay && !display().drawn().empty();
   SDL_Rect box;
-  if (fps_ && (fps_->stale() || !updates_.empty()) && fps_->paint(s, v.shown, &box)) {
-    // Where narrower figures leave part of the last box, the picture goes
-    // back at the next frame.
-    const SDL_Rect& last = v.fps_box;
-    if (mirrored && (last.x != box.x || last.y != box.y || last.w != box.w || last.h != box.h))
-      display().mark_dirty(Rect{last.x, last.y, last.x + last.w, last.y + last.h});
-    v.fps_box = box;
-    if (!whole) updates_.push_back(box);
+  if (fps_ && (fps_->stale() || !updates_.empty() || drawn)) {
+    const SDL_Rect last = v.fps_box;
+    if (replay && last.w > 0 && last.h > 0) {
+      const Rect under = intersect(Rect{last.x, last.y, last.x + last.w, last.y + last.h}, v.shown);
+      if (!empty(under)) convert(v, under, under);
+      if (!whole) updates_.push_back(last);
+    }
+    if (fps_->paint(s, v.shown, &box)) {
+      v.fps_box = box;
+      if (!whole) updates_.push_back(box);
+    }
   }
-  if (updates_.empty()) return true;
+  if (updates_.empty()) {
+    if (drawn) v.shm->flush();
+    return true;
+  }
   return put(v, updates_.data(), int(updates_.size()), now_us);
+}
+
+// The lines and rectangles drawn since the last frame, drawn on the window
+// by the X server, pixel for pixel, in the colours they have now.
+void SdlPresenter::draw_runs(View& v) {
+  const Display& screen = display();
+  const bool rgb = screen.bits() == 24;
+  for (const DrawnRun& run : screen.drawn()) {
+    const std::uint32_t pixel = rgb ? run.pixel : table_[run.pixel & 0xFF];
+    if (run.count == 0) {
+      v.shm->fill(pixel, run.x, run.y, run.width, run.height);
+      continue;
+    }
+    points_.clear();
+    for_each_pixel(run, [&](std::int64_t x, std::int64_t y) {
+      points_.push_back(std::int16_t(x));
+      points_.push_back(std::int16_t(y));
+    });
+    v.shm->points(pixel, points_.data(), int(run.count));
+  }
 }
 
 // Display pixels `from` to surface pixels `to`: the same area when the view
@@ -499,21 +529,15 @@ void SdlPresenter::convert(const View& v, const Rect& from, const Rect& to) {
   }
 }
 
-// The pixels of a view's image when the drawing may write them as the
-// display's mirror: our own shared-memory image, of the display's size,
-// showing the whole display unscaled; null otherwise.
-std::uint32_t* SdlPresenter::mirror_of(const View& v) const {
+// Whether the X server may draw a view's lines itself: our own
+// shared-memory image of a window that shows the whole display unscaled.
+bool SdlPresenter::draws_itself(const View& v) const {
   const Display& screen = display();
   const SDL_Surface* s = v.surface;
-  if (!v.shm || !s || s != v.shm->surface() || v.fresh || !direct_format(s)) return nullptr;
+  if (!v.shm || !s || s != v.shm->surface() || !direct_format(s)) return false;
   const Rect whole = screen.bounds();
-  if (s->w != screen.width() || s->h != screen.height() || s->pitch != s->w * 4) return nullptr;
-  if (!same_rect(v.source, whole) || !same_rect(v.shown, whole) || !v.columns.empty()) return nullptr;
-  return static_cast<std::uint32_t*>(s->pixels);
-}
-
-void SdlPresenter::drop_mirror() {
-  if (display().mirror()) display().set_mirror(nullptr, false);
+  return s->w == screen.width() && s->h == screen.height() && same_rect(v.source, whole) &&
+         same_rect(v.shown, whole) && v.columns.empty();
 }
 
 void SdlPresenter::exposed(Uint32 window_id) {
@@ -579,7 +603,6 @@ Point SdlPresenter::desktop_to_display(int x, int y) const {
 
 void SdlPresenter::destroy() {
   // A foreign window stays: SDL destroys only the windows it made.
-  drop_mirror();
   for (View& v : views_) {
     v.shm.reset();  // before its window
     v.wl.reset();

@@ -126,8 +126,8 @@ class SdlPresenter {
   bool put(View& view, const SDL_Rect* rects, int count, std::uint64_t now_us);
   void lay_out(View& view);
   void convert(const View& view, const Rect& from, const Rect& to);
-  std::uint32_t* mirror_of(const View& view) const;
-  void drop_mirror();
+  bool draws_itself(const View& view) const;
+  void draw_runs(View& view);
   const View* view_of(Uint32 window_id) const;
   bool fail(const char* what);
 
@@ -138,6 +138,7 @@ class SdlPresenter {
   std::vector<Rect> changed_;     // kept to spare an allocation a frame
   std::vector<SDL_Rect> updates_;
   std::vector<std::uint32_t> scratch_;
+  std::vector<std::int16_t> points_;  // x, y of a line's pixels
   std::uint32_t table_[256] = {};
   FpsOverlay* fps_ = nullptr;
   bool foreign_ = false;

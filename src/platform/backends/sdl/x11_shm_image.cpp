@@ -92,6 +92,10 @@ bool X11ShmImage::create(SDL_Window* window, int width, int height) {
   image_ = image;
   segment_ = segment;
   gc_ = XCreateGC(x, w, 0, nullptr);
+  XGCValues values{};
+  values.foreground = foreground_ = 0;
+  values.graphics_exposures = False;
+  draw_gc_ = XCreateGC(x, w, GCForeground | GCGraphicsExposures, &values);
   completion_ = XShmGetEventBase(x) + ShmCompletion;
   surface_ = SDL_CreateRGBSurfaceWithFormatFrom(image->data, width, height, 32, image->bytes_per_line,
                                                 SDL_PIXELFORMAT_RGB888);
@@ -117,6 +121,7 @@ void X11ShmImage::release() {
   // The server lets go of the segment after any put still in flight.
   XShmDetach(x, segment);
   XFreeGC(x, static_cast<GC>(gc_));
+  XFreeGC(x, static_cast<GC>(draw_gc_));
   XFlush(x);
   shmdt(segment->shmaddr);
   image->data = nullptr;
@@ -126,6 +131,7 @@ void X11ShmImage::release() {
   image_ = nullptr;
   segment_ = nullptr;
   gc_ = nullptr;
+  draw_gc_ = nullptr;
   window_ = 0;
   in_flight_ = false;
 }
@@ -175,6 +181,33 @@ void X11ShmImage::put(const SDL_Rect* rects, int count, std::uint64_t now_us) {
   XFlush(x);
   in_flight_ = true;
   put_us_ = now_us;
+}
+
+}  // namespace plat
+
+namespace plat {
+
+void X11ShmImage::fill(std::uint32_t pixel, int x, int y, int width, int height) {
+  if (!display_ || width <= 0 || height <= 0) return;
+  auto* d = static_cast<::Display*>(display_);
+  const GC gc = static_cast<GC>(draw_gc_);
+  if (pixel != foreground_) XSetForeground(d, gc, foreground_ = pixel);
+  XFillRectangle(d, window_, gc, x, y, unsigned(width), unsigned(height));
+}
+
+void X11ShmImage::points(std::uint32_t pixel, const std::int16_t* xy, int count) {
+  if (!display_ || count <= 0) return;
+  auto* d = static_cast<::Display*>(display_);
+  const GC gc = static_cast<GC>(draw_gc_);
+  if (pixel != foreground_) XSetForeground(d, gc, foreground_ = pixel);
+  static_assert(sizeof(XPoint) == 2 * sizeof(std::int16_t));
+  // Xlib sends as many requests as the server's greatest request needs.
+  XDrawPoints(d, window_, gc, reinterpret_cast<XPoint*>(const_cast<std::int16_t*>(xy)), count,
+              CoordModeOrigin);
+}
+
+void X11ShmImage::flush() {
+  if (display_) XFlush(static_cast<::Display*>(display_));
 }
 
 }  // namespace plat

@@ -35,6 +35,12 @@ class X11ShmImage {
   // Puts the rectangles of the image at the same place on the window; the
   // server tells when it is done with them.
   void put(const SDL_Rect* rects, int count, std::uint64_t now_us);
+  // Drawing on the window itself, in a pixel value of its visual: a
+  // rectangle, or points (x and y of each in turn). Sent with the next put
+  // or flush, in order.
+  void fill(std::uint32_t pixel, int x, int y, int width, int height);
+  void points(std::uint32_t pixel, const std::int16_t* xy, int count);
+  void flush();
 
  private:
   static bool completed(void* self, const _XEvent& event);
@@ -47,7 +53,9 @@ class X11ShmImage {
 
   void* display_ = nullptr;  // ::Display*
   unsigned long window_ = 0;
-  void* gc_ = nullptr;       // GC
+  void* gc_ = nullptr;       // GC of the puts, clipped to what they put
+  void* draw_gc_ = nullptr;  // GC of the drawing
+  std::uint32_t foreground_ = 0;
   void* image_ = nullptr;    // XImage*
   void* segment_ = nullptr;  // XShmSegmentInfo*
   int completion_ = 0;       // the completion event's type
