@@ -1,9 +1,15 @@
 // The emulated display: framebuffer, system palette and conversion for the
-// backends. PNG snapshots are display_png.cpp.
+// backends. PNG snapshots are linux/png.cpp.
 #include "platform/display/display.h"
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace plat {
 
@@ -64,6 +70,29 @@ bool parse_display_spec(const char* text, DisplaySpec* spec) {
   return true;
 }
 
+namespace {
+constexpr std::size_t huge_page = std::size_t(2) << 20;
+}  // namespace
+
+void* allocate_pixels(std::size_t bytes) {
+  if (bytes < huge_page) return ::operator new(bytes);
+  const std::size_t rounded = (bytes + huge_page - 1) / huge_page * huge_page;
+  void* p = std::aligned_alloc(huge_page, rounded);
+  if (!p) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+  // Before the pages are first touched, which is when the kernel picks them.
+  madvise(p, rounded, MADV_HUGEPAGE);
+#endif
+  return p;
+}
+
+void free_pixels(void* p, std::size_t bytes) {
+  if (bytes < huge_page)
+    ::operator delete(p);
+  else
+    std::free(p);
+}
+
 void convert_indexes(const std::uint8_t* src, std::size_t count, const std::uint32_t* table,
                      std::uint32_t* out) {
   // Eight indexes a load: the table lookups then need no byte loads of
@@ -93,10 +122,10 @@ void Display::reset(const DisplaySpec& spec) {
   if (spec_.bits != 4 && spec_.bits != 24) spec_.bits = 8;
   const std::size_t pixels = std::size_t(spec_.width) * std::size_t(spec_.height);
   if (spec_.bits == 24) {
-    std::vector<std::uint8_t>().swap(index_);
+    decltype(index_)().swap(index_);
     rgb_.assign(pixels, 0);
   } else {
-    std::vector<std::uint32_t>().swap(rgb_);
+    decltype(rgb_)().swap(rgb_);
     index_.assign(pixels, 0);
   }
   if (spec_.bits == 4) {

@@ -51,6 +51,24 @@ void for_each_pixel(const DrawnRun& run, F&& point) {
   }
 }
 
+// The allocator of the framebuffers. A line touches a row of the picture a
+// pixel, and at 4K a row is a page: the pages of a large picture are asked
+// to be huge ones, so that drawing does not miss the address cache at every
+// pixel. Small pictures as any vector's.
+void* allocate_pixels(std::size_t bytes);
+void free_pixels(void* p, std::size_t bytes);
+template <typename T>
+struct PixelAllocator {
+  using value_type = T;
+  PixelAllocator() = default;
+  template <typename U>
+  PixelAllocator(const PixelAllocator<U>&) {}
+  T* allocate(std::size_t n) { return static_cast<T*>(allocate_pixels(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t n) { free_pixels(p, n * sizeof(T)); }
+  bool operator==(const PixelAllocator&) const { return true; }
+  bool operator!=(const PixelAllocator&) const { return false; }
+};
+
 class Display {
  public:
   static constexpr int palette_size = 256;
@@ -138,8 +156,8 @@ class Display {
 
  private:
   DisplaySpec spec_;
-  std::vector<std::uint8_t> index_;
-  std::vector<std::uint32_t> rgb_;
+  std::vector<std::uint8_t, PixelAllocator<std::uint8_t>> index_;
+  std::vector<std::uint32_t, PixelAllocator<std::uint32_t>> rgb_;
   std::vector<PaletteEntry> system_;
   std::uint32_t generation_ = 0;
   std::uint32_t palette_serial_ = 0;

@@ -56,6 +56,11 @@ class SdlBackend final : public Backend {
 
  private:
   bool start(SdlOptions& options) {
+    // The lines of a frame go as the X server's own drawing, some 40 KB at
+    // 4K: Xlib's output buffer (16 KB unless set) would send them in three
+    // writes, each waking the server, the dearest part of a frame. Read by
+    // Xlib when SDL opens the display; a size the user set stays.
+    setenv("XLIBBUFFERSIZE", "256", 0);
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
