@@ -167,4 +167,28 @@ TEST_F(PresentReadbackTest, TheServerShowsTheDisplayAfterEveryChange) {
   delete_object(pal);
 }
 
+// The true-colour display's lines, pixels and fills, drawn by the server
+// from the log, in their own colours.
+TEST_F(PresentReadbackTest, TheServerDrawsTrueColourLinesAsTheDisplayHasThem) {
+  const int w = display().width();
+  const int h = display().height();
+  display().reset(DisplaySpec{w, h, 24});
+  expect_screen_shows_display("black");
+  EXPECT_TRUE(display().logging());
+  for (int i = 0; i < 30; ++i) {
+    const Hpen pen =
+        create_pen(PS_SOLID, 1, rgb(std::uint8_t(i * 8), std::uint8_t(255 - i * 5), std::uint8_t(i * 3)));
+    const Hgdiobj old = select_object(dc_, pen);
+    move_to(dc_, (i * 37) % w, 0);
+    line_to(dc_, w - 1 - (i * 11) % w, h - 1);
+    select_object(dc_, old);
+    delete_object(pen);
+  }
+  set_pixel(dc_, w - 1, h - 1, rgb(1, 2, 3));
+  const Hbrush brush = create_solid_brush(rgb(200, 100, 50));
+  fill_rect(dc_, Rect{3, 4, 40, 30}, brush);
+  delete_object(brush);
+  expect_screen_shows_display("drawn");
+}
+
 }  // namespace
