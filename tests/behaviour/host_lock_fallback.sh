@@ -18,7 +18,10 @@ if [ "${1:-}" != --inside ]; then
   fi
   exec unshare -m --propagation private bash "$0" --inside "$orvale"
 fi
-orvale=$2
+# The program is held open and run through its descriptor: a checkout under
+# /tmp goes out of sight with the mount.
+exec 9<"$2"
+orvale=/proc/$$/fd/9
 mount -t tmpfs -o mode=1777 tmpfs /tmp || fail "no tmpfs for /tmp"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
