@@ -91,32 +91,9 @@ class Screen {
   std::uint32_t seed = 99;
 };
 
-// 16 lines, about 0.4 % of the pixels of a full-HD screen.
-void BM_PresentTypicalFrame(benchmark::State& state) {
-  Screen s(int(state.range(0)), int(state.range(1)));
-  std::int64_t bytes = 0;
-  std::int64_t count = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    for (int i = 0; i < 16; ++i) s.line(i * 13);
-    bytes += s.pending_bytes(&count);
-    state.ResumeTiming();
-    s.show();
-  }
-  state.counters["converted_bytes_per_frame"] = double(bytes) / double(state.iterations());
-  state.counters["rects_per_frame"] = double(count) / double(state.iterations());
-  state.counters["screen_bytes"] = double(state.range(0)) * double(state.range(1)) * 4;
-}
-BENCHMARK(BM_PresentTypicalFrame)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
-
-// The same frame on an X server: the lines go as the server's own drawing.
-void BM_PresentTypicalFrameOnX11(benchmark::State& state) {
-  if (!std::getenv("DISPLAY")) {
-    state.SkipWithError("no DISPLAY: run inside an Xvfb of 3840x2160 or more");
-    return;
-  }
-  Screen s(int(state.range(0)), int(state.range(1)), "x11");
-  s.show();  // the log starts with the window up
+// 16 lines, about 0.4 % of the pixels of a full-HD screen, a frame, with
+// what each frame converts, puts and has the X server draw.
+void present_typical_frames(benchmark::State& state, Screen& s) {
   std::int64_t bytes = 0;
   std::int64_t count = 0;
   std::int64_t points = 0;
@@ -128,8 +105,28 @@ void BM_PresentTypicalFrameOnX11(benchmark::State& state) {
     state.ResumeTiming();
     s.show();
   }
-  state.counters["converted_bytes_per_frame"] = double(bytes) / double(state.iterations());
-  state.counters["points_per_frame"] = double(points) / double(state.iterations());
+  const double frames = double(state.iterations());
+  state.counters["converted_bytes_per_frame"] = double(bytes) / frames;
+  state.counters["rects_per_frame"] = double(count) / frames;
+  state.counters["points_per_frame"] = double(points) / frames;
+  state.counters["screen_bytes"] = double(state.range(0)) * double(state.range(1)) * 4;
+}
+
+void BM_PresentTypicalFrame(benchmark::State& state) {
+  Screen s(int(state.range(0)), int(state.range(1)));
+  present_typical_frames(state, s);
+}
+BENCHMARK(BM_PresentTypicalFrame)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
+
+// The same frame on an X server: the lines go as the server's own drawing.
+void BM_PresentTypicalFrameOnX11(benchmark::State& state) {
+  if (!std::getenv("DISPLAY")) {
+    state.SkipWithError("no DISPLAY: run inside an Xvfb of 3840x2160 or more");
+    return;
+  }
+  Screen s(int(state.range(0)), int(state.range(1)), "x11");
+  s.show();  // the log starts with the window up
+  present_typical_frames(state, s);
 }
 BENCHMARK(BM_PresentTypicalFrameOnX11)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
 

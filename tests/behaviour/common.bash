@@ -5,6 +5,35 @@
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# await_up FILE PID WHAT LOG: the copy PID has written FILE (its first
+# snapshot) within 10 s; the test fails, naming WHAT, when it ends first
+# (with LOG, its standard error) or never does.
+await_up() {
+  local file=$1 pid=$2 what=$3 log=$4
+  for _ in $(seq 200); do
+    [ -f "$file" ] && return 0
+    kill -0 "$pid" 2>/dev/null || fail "$what ended early: $(cat "$log")"
+    sleep 0.05
+  done
+  fail "$what never came up"
+}
+
+# video_readers: sets python to a python3 with PIL (Debian's may sit beside
+# another python3 on PATH) and makes sure of ffprobe.
+video_readers() {
+  python=
+  for p in python3 /usr/bin/python3; do
+    if "$p" -c 'import PIL' 2>/dev/null; then python=$p; break; fi
+  done
+  [ -n "$python" ] || fail "no python3 with PIL (Debian python3-pil)"
+  command -v ffprobe >/dev/null || fail "no ffprobe (Debian ffmpeg)"
+}
+
 headless_home() {
   mkdir -p "$work/tmp" "$work/run"
   chmod 700 "$work/run"

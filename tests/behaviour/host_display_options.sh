@@ -8,10 +8,6 @@ set -u
 orvale=$1
 source "$(dirname "$0")/common.bash"
 headless_home 96x72x8
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
 
 # The PNG colour type of a snapshot: 3 a palette, 2 true colour.
 png_type() { od -An -j25 -N1 -tu1 "$1" | tr -d ' '; }

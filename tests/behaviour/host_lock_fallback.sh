@@ -7,10 +7,6 @@
 set -u
 orvale=$1
 source "$(dirname "$0")/common.bash"
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
 if [ "${1:-}" != --inside ]; then
   if ! unshare -m --propagation private true 2>/dev/null; then
     echo "SKIP: no mount namespace to be had (needs root)"
@@ -43,12 +39,7 @@ for how in open-directory link; do
   printf 'at 500\nsnapshot %s/up.png\nsleep 4000\nkey space\n' "$work" >"$work/first"
   ORVALE_SCRIPT="$work/first" "$orvale" /s 2>"$work/first.err" &
   first=$!
-  for _ in $(seq 200); do
-    [ -f "$work/up.png" ] && break
-    kill -0 "$first" 2>/dev/null || fail "$how: the first copy ended early: $(cat "$work/first.err")"
-    sleep 0.05
-  done
-  [ -f "$work/up.png" ] || fail "$how: the first copy never came up"
+  await_up "$work/up.png" "$first" "$how: the first copy" "$work/first.err"
   state=$XDG_STATE_HOME/orvale
   ls "$state"/orvale-*.lock >/dev/null 2>&1 || fail "$how: no lock files in $state"
   [ -z "$(ls -A "$work/elsewhere")" ] || fail "$how: lock files went through the link"

@@ -9,10 +9,6 @@ source "$(dirname "$0")/common.bash"
 first=""
 trap '[ -n "$first" ] && kill -KILL "$first" 2>/dev/null; rm -rf "$work"' EXIT
 headless_home 160x120x8
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
 
 # The first copy saving, configuring and setting the password: the last two
 # show only a dialog, so no saver window stands in the way of a second one.
@@ -25,12 +21,7 @@ while read -r first_args end_key; do
   # shellcheck disable=SC2086
   ORVALE_SCRIPT="$work/first" "$orvale" $first_args 2>"$work/first.err" &
   first=$!
-  for _ in $(seq 200); do
-    [ -f "$work/up.png" ] && break
-    kill -0 "$first" 2>/dev/null || fail "the first copy '$first_args' ended early: $(cat "$work/first.err")"
-    sleep 0.05
-  done
-  [ -f "$work/up.png" ] || fail "the first copy '$first_args' never came up"
+  await_up "$work/up.png" "$first" "the first copy '$first_args'" "$work/first.err"
 
   for args in "/s" "/P" "" "/a" "/p"; do
     rm -f "$work/second.png"

@@ -11,10 +11,6 @@ source "$(dirname "$0")/common.bash"
 firsts=()
 trap 'for p in "${firsts[@]}"; do kill -KILL "$p" 2>/dev/null; done; rm -rf "$work"' EXIT
 headless_home 96x72x8
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
 
 # The first copies: a window handed over, and the root window of screen 0.
 n=0
@@ -24,12 +20,7 @@ for args in "-window-id 0x2a00007" "-root"; do
   # shellcheck disable=SC2086
   DISPLAY=:3 ORVALE_SCRIPT="$work/first$n" "$orvale" $args 2>"$work/first$n.err" &
   firsts+=($!)
-  for _ in $(seq 200); do
-    [ -f "$work/up$n.png" ] && break
-    kill -0 "${firsts[-1]}" 2>/dev/null || fail "'$args' ended early: $(cat "$work/first$n.err")"
-    sleep 0.05
-  done
-  [ -f "$work/up$n.png" ] || fail "'$args' never came up"
+  await_up "$work/up$n.png" "${firsts[-1]}" "'$args'" "$work/first$n.err"
 done
 
 # DISPLAY, XSCREENSAVER_WINDOW (or -), arguments, and whether the copy runs.

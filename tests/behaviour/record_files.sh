@@ -8,17 +8,7 @@ orvale=$1
 source "$(dirname "$0")/common.bash"
 headless_home 320x240x8
 frames_py="$(cd "$(dirname "$0")" && pwd)/gif_frames.py"
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-# The reader needs python3-pil, which may sit beside another python3 on PATH.
-python=
-for p in python3 /usr/bin/python3; do
-  if "$p" -c 'import PIL' 2>/dev/null; then python=$p; break; fi
-done
-[ -n "$python" ] || fail "no python3 with PIL (Debian python3-pil)"
-command -v ffprobe >/dev/null || fail "no ffprobe (Debian ffmpeg)"
+video_readers
 
 cd "$work"
 "$orvale" --record ten.gif --seconds 10 --size 320x240 /s -r2 >out 2>err || fail "recording: $(cat err)"

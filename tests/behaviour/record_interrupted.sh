@@ -8,16 +8,7 @@ set -u
 orvale=$1
 source "$(dirname "$0")/common.bash"
 headless_home 320x240x8
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-python=
-for p in python3 /usr/bin/python3; do
-  if "$p" -c 'import PIL' 2>/dev/null; then python=$p; break; fi
-done
-[ -n "$python" ] || fail "no python3 with PIL (Debian python3-pil)"
-command -v ffprobe >/dev/null || fail "no ffprobe (Debian ffmpeg)"
+video_readers
 frames_py="$(cd "$(dirname "$0")" && pwd)/gif_frames.py"
 cd "$work"
 

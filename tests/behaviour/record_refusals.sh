@@ -6,10 +6,6 @@ set -u
 orvale=$1
 source "$(dirname "$0")/common.bash"
 headless_home 320x240x8
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
 mkdir "$work/out" && cd "$work/out"
 echo keep >old.gif
 touch plain

@@ -12,10 +12,6 @@ if [ "${2:-}" != --inside ] && [ "$(id -u)" = 0 ] && unshare -m --propagation pr
 fi
 inside=${2:-}
 source "$(dirname "$0")/common.bash"
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
 alt() { printf 'keydown alt\\nkey %s\\nkeyup alt\\n' "$1"; }
 trap 'for m in "$work"/*-file-system; do umount "$m" 2>/dev/null; done; rm -rf "$work"' EXIT
 headless_home 640x480x8

@@ -23,6 +23,15 @@ managed() {
   fail "the window manager did not take window $1: $(cat "$work/openbox.log")"
 }
 
+# managed_window NAME WHAT [SECONDS]: sets win to the first window whose name
+# matches NAME, once the window manager has taken it in; fails naming WHAT
+# when none comes within SECONDS (15 unless given).
+managed_window() {
+  win=$(timeout "${3:-15}" xdotool search --sync --name "$1" | head -n1)
+  [ -n "$win" ] || fail "no $2 window; stderr: $(cat "$work/err.log")"
+  managed "$win"
+}
+
 # The screen position of a window's own area (inside the window manager's
 # frame) as "X Y".
 client_origin() {
@@ -50,9 +59,8 @@ face_pixels() {
 
 # The configuration: a titled window the size of the dialog, not the screen.
 start_app
-id=$(timeout 15 xdotool search --sync --name "Orvale ScreenSaver v1.0.6.2" | head -n1)
-[ -n "$id" ] || fail "no setup window; stderr: $(cat "$work/err.log")"
-managed "$id"
+managed_window "Orvale ScreenSaver v1.0.6.2" setup
+id=$win
 sleep 0.5
 read -r w h _ _ < <(window_geometry "$id")
 [ "$w" -lt $((screen_w / 2)) ] && [ "$h" -lt $((screen_h / 2)) ] && [ "$w" -gt 200 ] ||
@@ -69,9 +77,8 @@ wait_exit 5
 
 # The keyboard: the options from the setup window, a box ticked, saved, OK.
 start_app
-id=$(timeout 15 xdotool search --sync --name "Orvale ScreenSaver v1.0.6.2" | head -n1)
-[ -n "$id" ] || fail "no setup window the second time"
-managed "$id"
+managed_window "Orvale ScreenSaver v1.0.6.2" "setup (the second time)"
+id=$win
 sleep 0.5
 xdotool windowfocus --sync "$id"
 xdotool key alt+p
@@ -89,15 +96,13 @@ grep -qx 'hide mouse=yes' "$ORVALE_INI" || fail "the options saved: $(cat "$ORVA
 # Configuration, Alt+P: two dialog windows, the options transient for the
 # setup, both typed as dialogs and of a fixed size.
 start_app
-setup=$(timeout 15 xdotool search --sync --name "Orvale ScreenSaver v1.0.6.2" | head -n1)
-[ -n "$setup" ] || fail "no setup window the third time"
-managed "$setup"
+managed_window "Orvale ScreenSaver v1.0.6.2" "setup (the third time)"
+setup=$win
 sleep 0.5
 xdotool windowfocus --sync "$setup"
 xdotool key alt+p
-options=$(timeout 10 xdotool search --sync --name 'Orvale ScreenSaver Version 1.0.6.2' | head -n1)
-[ -n "$options" ] || fail "no options window; $(cat "$work/err.log")"
-managed "$options"
+managed_window 'Orvale ScreenSaver Version 1.0.6.2' options 10
+options=$win
 sleep 0.5
 windows=$(xdotool search --onlyvisible --name '^Orvale ScreenSaver' | sort -u | wc -l)
 [ "$windows" -eq 2 ] || fail "$windows windows titled Orvale ScreenSaver are shown, not 2"
@@ -139,15 +144,13 @@ wait_exit 5
 # no second box comes, the box stays ticked and the password is set after.
 rm -f "$ORVALE_INI"
 start_app /a
-setup=$(timeout 15 xdotool search --sync --name "^Orvale ScreenSaver$" | head -n1)
-[ -n "$setup" ] || fail "no password setup window; $(cat "$work/err.log")"
-managed "$setup"
+managed_window "^Orvale ScreenSaver$" "password setup"
+setup=$win
 sleep 0.5
 xdotool windowfocus --sync "$setup"
 xdotool key space Return
-box=$(timeout 10 xdotool search --sync --name '^Brackwen$' | head -n1)
-[ -n "$box" ] || fail "no message box window; $(cat "$work/err.log")"
-managed "$box"
+managed_window '^Brackwen$' "message box" 10
+box=$win
 xprop -id "$box" WM_TRANSIENT_FOR | grep -qi "$(printf '0x%x' "$setup")" || fail "the box is not transient for the setup"
 xdotool windowmove "$box" 0 0
 sleep 0.3

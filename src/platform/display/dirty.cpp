@@ -73,16 +73,6 @@ void DirtyTiles::clear() {
   all_ = false;
 }
 
-void DirtyTiles::merge(const DirtyTiles& other) {
-  if (all_ || !other.any_) return;
-  if (other.all_ || other.tiles_.size() != tiles_.size()) {
-    mark_all();
-    return;
-  }
-  for (std::size_t i = 0; i < tiles_.size(); ++i) tiles_[i] |= other.tiles_[i];
-  any_ = true;
-}
-
 void DirtyTiles::mark_tiles(int row, int first, int last) {
   std::uint64_t* w = band(row);
   const int a = first >> 6;

@@ -34,8 +34,6 @@ class DirtyTiles {
   // of them) is set, on a picture of the screen's size, row-major; the
   // whole screen once that is more than half of the tiles.
   void mark_indexes(const std::uint8_t* pixels, const std::uint8_t* wanted);
-  // Every tile `other` (of the same screen) marks.
-  void merge(const DirtyTiles& other);
   void clear();
 
   bool any() const { return any_; }

@@ -313,17 +313,15 @@ bool selected_anywhere(Gdi& g, Handle object) {
   return found;
 }
 
-// One run of a line, already clipped: `count` pixels from `start`. The error
-// term steps the minor axis exactly where the whole line would.
+// One run of a line, already clipped: `run` by coordinates, and the same
+// `run.count` pixels from `start` by offsets into the framebuffer. The error
+// term (run.err, in [-dec, 0)) steps the minor axis exactly where the whole
+// line would.
 struct Span {
-  DrawnRun run;  // the same pixels by coordinates
+  DrawnRun run;
   std::ptrdiff_t start = 0;
   std::ptrdiff_t major_step = 0;
   std::ptrdiff_t minor_step = 0;
-  std::int64_t count = 0;
-  std::int64_t err = 0;  // in [-dec, 0)
-  std::int64_t inc = 0;
-  std::int64_t dec = 0;
 };
 
 using Wide = __int128;  // far-off coordinates times line lengths overflow 64 bits
@@ -359,12 +357,13 @@ bool clip_line(const Rect& clip, std::int64_t x0, std::int64_t y0, std::int64_t 
   const std::int64_t bmax = (x_major ? clip.bottom : clip.right) - 1;
 
   Span s;
-  s.inc = 2 * db;
-  s.dec = 2 * da;
+  DrawnRun& run = s.run;
+  run.inc = 2 * db;
+  run.dec = 2 * da;
   std::int64_t t_lo = 0;
   std::int64_t t_hi = da - 1;
   std::int64_t m0 = 0;
-  s.err = -da;
+  run.err = -da;
   if (inside(clip, x0, y0) && inside(clip, x1, y1)) {
     // Both ends on screen, so every pixel between is: nothing to work out.
   } else {
@@ -391,7 +390,7 @@ bool clip_line(const Rect& clip, std::int64_t x0, std::int64_t y0, std::int64_t 
     }
     const Wide q = Wide(2) * t_lo * db + da;
     m0 = std::int64_t(q / (Wide(2) * da));
-    s.err = std::int64_t(q - Wide(m0) * 2 * da) - s.dec;
+    run.err = std::int64_t(q - Wide(m0) * 2 * da) - run.dec;
   }
   const std::int64_t a = a0 + sa * t_lo;
   const std::int64_t b = b0 + sb * m0;
@@ -409,18 +408,13 @@ bool clip_line(const Rect& clip, std::int64_t x0, std::int64_t y0, std::int64_t 
   s.start = std::ptrdiff_t(y) * pitch + std::ptrdiff_t(x);
   s.major_step = x_major ? sa : sa * pitch;
   s.minor_step = x_major ? sb * pitch : sb;
-  s.count = t_hi - t_lo + 1;
-  DrawnRun& run = s.run;
+  run.count = t_hi - t_lo + 1;
   run.x = std::int32_t(x);
   run.y = std::int32_t(y);
   run.major_x = std::int8_t(x_major ? sa : 0);
   run.major_y = std::int8_t(x_major ? 0 : sa);
   run.minor_x = std::int8_t(x_major ? 0 : sb);
   run.minor_y = std::int8_t(x_major ? sb : 0);
-  run.count = s.count;
-  run.err = s.err;
-  run.inc = s.inc;
-  run.dec = s.dec;
   *out = s;
   return true;
 }
@@ -428,15 +422,17 @@ bool clip_line(const Rect& clip, std::int64_t x0, std::int64_t y0, std::int64_t 
 // The inner loop: the span is clipped, so it writes without tests.
 template <typename Pixel>
 void draw_span(Pixel* base, const Span& s, Pixel value) {
+  const std::int64_t inc = s.run.inc;
+  const std::int64_t dec = s.run.dec;
   std::ptrdiff_t at = s.start;
-  std::int64_t err = s.err;
-  for (std::int64_t n = s.count; n > 0; --n) {
+  std::int64_t err = s.run.err;
+  for (std::int64_t n = s.run.count; n > 0; --n) {
     base[at] = value;
     at += s.major_step;
-    err += s.inc;
+    err += inc;
     const bool step = err >= 0;
     at += step ? s.minor_step : 0;
-    err -= step ? s.dec : 0;
+    err -= step ? dec : 0;
   }
 }
 
