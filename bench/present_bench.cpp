@@ -2,9 +2,10 @@
 // without the X server's copy): a typical frame, a few lines on a busy
 // picture, and a frame whose palette changed, at full HD and 4K, with the
 // bytes converted and the rectangles sent per frame. With DISPLAY set (an
-// Xvfb of 4K or more), the typical frame also on X11, where the server
-// draws the lines itself: the client's side of it, the points sent and the
-// bytes converted. Also the bare conversion of palette indexes.
+// Xvfb of 4K or more), both also on X11, where the server draws the lines
+// itself and the rest goes through a small shared ring: the client's side
+// of it, the points sent and the bytes converted. Also the bare conversion
+// of palette indexes.
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -132,8 +133,7 @@ BENCHMARK(BM_PresentTypicalFrameOnX11)->Args({1920, 1080})->Args({3840, 2160})->
 
 // Colour cycling, nothing drawn: every free entry a new colour (range 0),
 // or a sixth of them (range 1). Finding the pixels to recolour is timed.
-void BM_PresentPaletteFrame(benchmark::State& state) {
-  Screen s(int(state.range(0)), int(state.range(1)));
+void present_palette_frames(benchmark::State& state, Screen& s) {
   const int count = state.range(2) ? 40 : 236;
   std::vector<plat::PaletteEntry> ramp(static_cast<std::size_t>(count));
   std::int64_t bytes = 0;
@@ -154,7 +154,29 @@ void BM_PresentPaletteFrame(benchmark::State& state) {
   state.counters["converted_bytes_per_frame"] = double(bytes) / double(state.iterations());
   state.counters["rects_per_frame"] = double(rects) / double(state.iterations());
 }
+
+void BM_PresentPaletteFrame(benchmark::State& state) {
+  Screen s(int(state.range(0)), int(state.range(1)));
+  present_palette_frames(state, s);
+}
 BENCHMARK(BM_PresentPaletteFrame)
+    ->Args({1920, 1080, 0})
+    ->Args({3840, 2160, 0})
+    ->Args({1920, 1080, 1})
+    ->Args({3840, 2160, 1})
+    ->Unit(benchmark::kMicrosecond);
+
+// The same steps on an X server, the recoloured pixels sent through the
+// ring: the client's side of it.
+void BM_PresentPaletteFrameOnX11(benchmark::State& state) {
+  if (!std::getenv("DISPLAY")) {
+    state.SkipWithError("no DISPLAY: run inside an Xvfb of 3840x2160 or more");
+    return;
+  }
+  Screen s(int(state.range(0)), int(state.range(1)), "x11");
+  present_palette_frames(state, s);
+}
+BENCHMARK(BM_PresentPaletteFrameOnX11)
     ->Args({1920, 1080, 0})
     ->Args({3840, 2160, 0})
     ->Args({1920, 1080, 1})

@@ -123,6 +123,15 @@ TEST_F(PresentReadbackTest, TheServerShowsTheDisplayAfterEveryChange) {
   animate_palette(pal, 150, unsigned(unseen.size()), unseen.data());
   expect_screen_shows_display("entries no pixel shows");
 
+  // Every entry a new colour, frame after frame, as cycling sped up does:
+  // each frame goes round the pieces' ring, which then grows.
+  for (int step = 0; step < 10; ++step) {
+    std::vector<PaletteEntry> all(ramp);
+    for (PaletteEntry& e : all) e.blue = std::uint8_t(e.blue + 25 * (step + 1));
+    animate_palette(pal, 0, unsigned(all.size()), all.data());
+    expect_screen_shows_display("every entry cycled");
+  }
+
   // The last row and column of a tile, and the screen's right and bottom
   // edges, which an odd size cuts through a tile; with a palette change in
   // the same frame.

@@ -56,30 +56,34 @@ bool FpsMeter::update(std::uint64_t now_us) {
   return true;
 }
 
-bool FpsOverlay::paint(SDL_Surface* s, const Rect& where, SDL_Rect* painted) {
-  if (meter_.rate_line().empty() || !s) return false;
-  const Rect area{std::max(where.left, 0), std::max(where.top, 0), std::min(where.right, s->w),
-                  std::min(where.bottom, s->h)};
+bool FpsOverlay::place(const Rect& area, SDL_Rect* box, int* size, int* pad) {
   const int area_w = area.right - area.left;
   const int area_h = area.bottom - area.top;
-  const int size = std::clamp(area_h / 40, 12, 28);
+  *size = std::clamp(area_h / 40, 12, 28);
   FontMetrics metrics;
-  if (area_w <= 0 || area_h <= 0 || !font_.metrics(size, &metrics)) return false;
-  const std::string* lines[] = {&meter_.rate_line(), &meter_.load_line()};
-  const int pad = size / 3;
+  if (meter_.rate_line().empty() || area_w <= 0 || area_h <= 0 || !font_.metrics(*size, &metrics))
+    return false;
+  *pad = *size / 3;
   int text_w = 0;
-  for (const std::string* line : lines) text_w = std::max(text_w, font_.width(line->c_str(), size));
-  SDL_Rect box{area.left, 0, std::min(text_w + 2 * pad, area_w),
-               std::min(2 * metrics.height + 2 * pad, area_h)};
-  box.y = area.bottom - box.h;
+  for (const std::string* line : {&meter_.rate_line(), &meter_.load_line()})
+    text_w = std::max(text_w, font_.width(line->c_str(), *size));
+  box->x = area.left;
+  box->w = std::min(text_w + 2 * *pad, area_w);
+  box->h = std::min(2 * metrics.height + 2 * *pad, area_h);
+  box->y = area.bottom - box->h;
+  return true;
+}
 
+bool FpsOverlay::draw(SDL_Surface* s, const SDL_Rect& box, int size, int pad) {
+  FontMetrics metrics;
+  if (!font_.metrics(size, &metrics)) return false;
   const PaletteEntry* reserved = Display::static_colours();
   const Uint32 paper = mapped(s, reserved[0]);
   const Uint32 ink = mapped(s, reserved[Display::reserved - 1]);
   SDL_FillRect(s, &box, paper);
   if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return false;
   int top = box.y + pad;
-  for (const std::string* line : lines) {
+  for (const std::string* line : {&meter_.rate_line(), &meter_.load_line()}) {
     if (!font_.render(line->c_str(), size, &mask_)) break;
     const int right = std::min(box.x + box.w, box.x + pad + mask_.width);
     const int bottom = std::min(box.y + box.h, top + mask_.height);
@@ -91,8 +95,32 @@ bool FpsOverlay::paint(SDL_Surface* s, const Rect& where, SDL_Rect* painted) {
     top += metrics.height;
   }
   if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+  return true;
+}
+
+bool FpsOverlay::paint(SDL_Surface* s, const Rect& where, SDL_Rect* painted) {
+  if (!s) return false;
+  const Rect area{std::max(where.left, 0), std::max(where.top, 0), std::min(where.right, s->w),
+                  std::min(where.bottom, s->h)};
+  SDL_Rect box;
+  int size = 0, pad = 0;
+  if (!place(area, &box, &size, &pad) || !draw(s, box, size, pad)) return false;
   *painted = box;
   return true;
+}
+
+const SDL_Surface* FpsOverlay::paint_box(const Rect& area, SDL_Rect* painted) {
+  SDL_Rect box;
+  int size = 0, pad = 0;
+  if (!place(area, &box, &size, &pad)) return nullptr;
+  if (!box_ || box_->w != box.w || box_->h != box.h) {
+    SDL_FreeSurface(box_);
+    box_ = SDL_CreateRGBSurfaceWithFormat(0, box.w, box.h, 32, SDL_PIXELFORMAT_RGB888);
+    if (!box_) return nullptr;
+  }
+  if (!draw(box_, SDL_Rect{0, 0, box.w, box.h}, size, pad)) return nullptr;
+  *painted = box;
+  return box_;
 }
 
 }  // namespace plat

@@ -38,6 +38,9 @@ class FpsMeter {
 class FpsOverlay {
  public:
   explicit FpsOverlay(FontSource& font) : font_(font) {}
+  FpsOverlay(const FpsOverlay&) = delete;
+  FpsOverlay& operator=(const FpsOverlay&) = delete;
+  ~FpsOverlay() { SDL_FreeSurface(box_); }
 
   FpsMeter& meter() { return meter_; }
   // New figures since they were last painted.
@@ -47,6 +50,9 @@ class FpsOverlay {
   // pixels) on a box of the paper colour; the box goes to `painted`. False
   // when there is nothing to paint yet, or no font.
   bool paint(SDL_Surface* surface, const Rect& area, SDL_Rect* painted);
+  // The same box on a surface of its own (0x00RRGGBB, the box's size), for
+  // a window whose pixels are not kept; null as paint's false.
+  const SDL_Surface* paint_box(const Rect& area, SDL_Rect* painted);
   // Every window shows the figures now.
   void painted() { stale_ = false; }
 
@@ -54,7 +60,12 @@ class FpsOverlay {
   FontSource& font_;
   FpsMeter meter_;
   bool stale_ = false;
+  // Where the box goes in `area`, for text of `size` with `pad` around it.
+  bool place(const Rect& area, SDL_Rect* box, int* size, int* pad);
+  bool draw(SDL_Surface* s, const SDL_Rect& box, int size, int pad);
+
   TextMask mask_;  // kept to spare an allocation a line
+  SDL_Surface* box_ = nullptr;
 };
 
 }  // namespace plat

@@ -1,6 +1,6 @@
-// The emulated display through an image per window that the X server reads
-// (shared memory) or SDL's window surface: no renderer, no texture, no
-// second copy of the frame.
+// The emulated display through a ring of memory shared with the X server
+// (which keeps the window's picture and draws the lines itself), buffers of
+// our own on Wayland, or SDL's window surface: no renderer, no texture.
 #include "platform/backends/sdl/sdl_present.h"
 
 #include <X11/Xatom.h>
@@ -194,7 +194,7 @@ bool SdlPresenter::sync_dialog_windows() {
   };
   for (std::size_t i = views_.size(); i-- > 0;) {
     if (listed(views_[i])) continue;
-    views_[i].shm.reset();  // before its window
+    views_[i].image.reset();  // before its window
     SDL_DestroyWindow(views_[i].window);
     views_.erase(views_.begin() + std::ptrdiff_t(i));
   }
@@ -310,10 +310,10 @@ void SdlPresenter::present_if_due(std::uint64_t now_us) {
     screen.clear_dirty();
     return;
   }
-  // An image the server still reads is not written: the frame waits, and
+  // A ring the server still reads is not written: the frame waits, and
   // what changed meanwhile joins it.
   for (View& v : views_) {
-    if (v.shm && !v.shm->ready(now_us)) {
+    if (v.image && !v.image->begin(now_us)) {
       next_present_us_ = now_us + busy_retry_us;
       return;
     }
@@ -354,118 +354,151 @@ void SdlPresenter::lay_out(View& v) {
   for (int i = 0; i < dh; ++i) v.rows[i] = v.source.top + int(std::int64_t(i) * sh / dh);
 }
 
-SDL_Surface* SdlPresenter::surface_of(View& v) {
-  // On Wayland, SDL's window surface is a texture that every update
-  // uploads and draws whole through OpenGL; our own buffers take only what
-  // changed. SDL_FRAMEBUFFER_ACCELERATION set in the environment asks for
-  // SDL's.
-  if (wayland_driver()) {
-    if (!v.shm_tried) {
-      v.shm_tried = true;
-      if (!SDL_getenv("SDL_FRAMEBUFFER_ACCELERATION")) v.wl = WaylandShm::make(v.window);
-    }
-    return v.wl ? v.wl->surface() : SDL_GetWindowSurface(v.window);
-  }
-  // Our own image is tried before SDL is ever asked for its surface, which
-  // would be a second image of the window's size.
+// The window's pixels go through our own ring on X11 (nothing of the
+// window kept), from buffers of our own on Wayland, else from SDL's window
+// surface. False when there is nothing to draw in.
+bool SdlPresenter::prepare(View& v) {
   int w = 0;
   int h = 0;
-  SDL_GetWindowSizeInPixels(v.window, &w, &h);
-  if (!v.shm_tried) {
-    v.shm_tried = true;
-    auto image = std::make_unique<X11ShmImage>();
-    if (image->create(v.window, w, h)) v.shm = std::move(image);
+  SDL_Surface* s = nullptr;
+  if (wayland_driver()) {
+    // On Wayland, SDL's window surface is a texture that every update
+    // uploads and draws whole through OpenGL; our own buffers take only
+    // what changed. SDL_FRAMEBUFFER_ACCELERATION set in the environment
+    // asks for SDL's.
+    if (!v.image_tried) {
+      v.image_tried = true;
+      if (!SDL_getenv("SDL_FRAMEBUFFER_ACCELERATION")) v.wl = WaylandShm::make(v.window);
+    }
+    s = v.wl ? v.wl->surface() : SDL_GetWindowSurface(v.window);
+  } else {
+    // Our own ring is tried before SDL is ever asked for its surface,
+    // which would be an image of the window's size.
+    SDL_GetWindowSizeInPixels(v.window, &w, &h);
+    if (!v.image_tried) {
+      v.image_tried = true;
+      auto image = std::make_unique<X11Image>();
+      if (image->create(v.window, w, h)) v.image = std::move(image);
+    }
+    if (v.image && (v.image->width() != w || v.image->height() != h) && !v.image->create(v.window, w, h))
+      v.image.reset();
+    if (!v.image) s = SDL_GetWindowSurface(v.window);
   }
-  if (v.shm) {
-    const SDL_Surface* s = v.shm->surface();
-    if (s->w == w && s->h == h) return v.shm->surface();
-    if (v.shm->create(v.window, w, h)) return v.shm->surface();
-    v.shm.reset();
+  if (!v.image) {
+    if (!s) return false;
+    w = s->w;
+    h = s->h;
   }
-  return SDL_GetWindowSurface(v.window);
-}
-
-bool SdlPresenter::put(View& v, const SDL_Rect* rects, int count, std::uint64_t now_us) {
-  if (v.wl) return v.wl->present(rects, count);
-  if (v.shm) {
-    v.shm->put(rects, count, now_us);
-    return true;
+  if (s != v.surface || w != v.surface_w || h != v.surface_h) {
+    v.surface = s;
+    v.surface_w = w;
+    v.surface_h = h;
+    v.fresh = true;
   }
-  return SDL_UpdateWindowSurfaceRects(v.window, rects, count) == 0;
+  return true;
 }
 
 bool SdlPresenter::draw_view(View& v, std::uint64_t now_us) {
-  SDL_Surface* s = surface_of(v);
-  if (!s) return false;
-  if (s != v.surface || s->w != v.surface_w || s->h != v.surface_h) {
-    v.surface = s;
-    v.surface_w = s->w;
-    v.surface_h = s->h;
-    v.fresh = true;
-  }
-  if (v.fresh) {
-    lay_out(v);
-    // Black only around the picture: a picture that covers the window
-    // needs no clearing first.
-    if (width_of(v.shown) != s->w || height_of(v.shown) != s->h) SDL_FillRect(s, nullptr, 0);
-    if (!empty(v.source)) convert(v, v.source, v.shown);
-    SDL_Rect box;
-    if (fps_ && !empty(v.source) && fps_->paint(s, v.shown, &box)) v.fps_box = box;
-    v.fresh = false;
-    v.exposed = false;
-    const SDL_Rect whole{0, 0, s->w, s->h};
-    return put(v, &whole, 1, now_us);
-  }
+  if (!prepare(v)) return false;
+  if (v.fresh) lay_out(v);
   updates_.clear();
-  // Drawn as the picture was, ahead of the image's parts put below.
-  const bool replay = display().logging() && draws_itself(v);
+  overlay_ = nullptr;
+  const bool whole = v.fresh || v.exposed;
+  // Drawn as the picture was, ahead of the parts put below.
+  const bool replay = !v.fresh && display().logging() && draws_itself(v);
   if (replay) draw_runs(v);
-  if (v.exposed) {
-    // The whole window goes; what changed is converted into it first (and
-    // everything, where the drawing went to the window only).
-    v.exposed = false;
-    if (replay) convert(v, v.source, v.shown);
-    updates_.push_back(SDL_Rect{0, 0, s->w, s->h});
+  if (whole) {
+    updates_.push_back(SDL_Rect{0, 0, v.surface_w, v.surface_h});
+  } else if (!empty(v.source)) {
+    const int sw = width_of(v.source);
+    const int sh = height_of(v.source);
+    const int dw = width_of(v.shown);
+    const int dh = height_of(v.shown);
+    for (const Rect& r : changed_) {
+      const Rect from = intersect(r, v.source);
+      if (empty(from)) continue;
+      const Rect to{v.shown.left + first_shown(from.left - v.source.left, sw, dw),
+                    v.shown.top + first_shown(from.top - v.source.top, sh, dh),
+                    v.shown.left + first_shown(from.right - v.source.left, sw, dw),
+                    v.shown.top + first_shown(from.bottom - v.source.top, sh, dh)};
+      if (!empty(to)) updates_.push_back(SDL_Rect{to.left, to.top, width_of(to), height_of(to)});
+    }
   }
-  const bool whole = !updates_.empty();
-  if (empty(v.source)) return whole ? put(v, updates_.data(), 1, now_us) : true;
-  const int sw = width_of(v.source);
-  const int sh = height_of(v.source);
-  const int dw = width_of(v.shown);
-  const int dh = height_of(v.shown);
-  for (const Rect& r : changed_) {
-    const Rect from = intersect(r, v.source);
-    if (empty(from)) continue;
-    const Rect to{v.shown.left + first_shown(from.left - v.source.left, sw, dw),
-                  v.shown.top + first_shown(from.top - v.source.top, sh, dh),
-                  v.shown.left + first_shown(from.right - v.source.left, sw, dw),
-                  v.shown.top + first_shown(from.bottom - v.source.top, sh, dh)};
-    if (empty(to)) continue;  // a part the scaling leaves out
-    convert(v, from, to);
-    if (!whole) updates_.push_back(SDL_Rect{to.left, to.top, width_of(to), height_of(to)});
-  }
-  // The figures go over whatever was drawn beneath them. Where the drawing
-  // goes to the window only, the image under the last box is the picture
-  // again first, for narrower figures.
+  // The figures go over whatever was drawn beneath them; where the last
+  // box was, the picture again, for narrower figures.
   const bool drawn = replay && !display().drawn().empty();
-  SDL_Rect box;
-  if (fps_ && (fps_->stale() || !updates_.empty() || drawn)) {
-    const SDL_Rect last = v.fps_box;
-    if (replay && last.w > 0 && last.h > 0) {
-      const Rect under = intersect(Rect{last.x, last.y, last.x + last.w, last.y + last.h}, v.shown);
-      if (!empty(under)) convert(v, under, under);
-      if (!whole) updates_.push_back(last);
-    }
-    if (fps_->paint(s, v.shown, &box)) {
-      v.fps_box = box;
-      if (!whole) updates_.push_back(box);
-    }
+  if (fps_ && !empty(v.source) && (whole || fps_->stale() || !updates_.empty() || drawn)) {
+    if (!whole && v.fps_box.w > 0 && v.fps_box.h > 0) updates_.push_back(v.fps_box);
+    overlay_ = fps_->paint_box(v.shown, &v.fps_box);
+    if (!overlay_) v.fps_box = SDL_Rect{};
+    if (overlay_ && !whole) updates_.push_back(v.fps_box);
   }
+  v.fresh = false;
+  v.exposed = false;
   if (updates_.empty()) {
-    if (drawn) v.shm->flush();
+    if (drawn) v.image->flush();
     return true;
   }
-  return put(v, updates_.data(), int(updates_.size()), now_us);
+  return put(v, now_us);
+}
+
+// Renders updates_ and puts them on the window.
+bool SdlPresenter::put(View& v, std::uint64_t now_us) {
+  if (v.image) {
+    // Strips of rows, each one piece as wide as the parts in it, put
+    // through a clip of them.
+    X11Image& ring = *v.image;
+    Rect all = Rect{v.surface_w, v.surface_h, 0, 0};
+    for (const SDL_Rect& r : updates_)
+      all = Rect{std::min(all.left, r.x), std::min(all.top, r.y), std::max(all.right, r.x + r.w),
+                 std::max(all.bottom, r.y + r.h)};
+    const int most = ring.rows_for(width_of(all));
+    for (int top = all.top; top < all.bottom; top += most) {
+      const Rect strip{all.left, top, all.right, std::min(all.bottom, top + most)};
+      parts_.clear();
+      Rect piece = Rect{strip.right, strip.top, strip.left, strip.bottom};
+      for (const SDL_Rect& r : updates_) {
+        const Rect part = intersect(Rect{r.x, r.y, r.x + r.w, r.y + r.h}, strip);
+        if (empty(part)) continue;
+        parts_.push_back(SDL_Rect{part.left, part.top, width_of(part), height_of(part)});
+        piece.left = std::min(piece.left, part.left);
+        piece.right = std::max(piece.right, part.right);
+      }
+      if (parts_.empty()) continue;
+      const std::size_t pitch = std::size_t(width_of(piece));
+      std::uint32_t* pixels = ring.take(width_of(piece), height_of(piece));
+      if (!pixels) return false;
+      for (const SDL_Rect& p : parts_)
+        render(v, Rect{p.x, p.y, p.x + p.w, p.y + p.h},
+               pixels + std::size_t(p.y - piece.top) * pitch + std::size_t(p.x - piece.left), pitch);
+      ring.put(piece.left, piece.top, parts_.data(), int(parts_.size()), now_us);
+    }
+    ring.flush();
+    return true;
+  }
+  SDL_Surface* s = v.surface;
+  const bool direct = direct_format(s);
+  for (const SDL_Rect& r : updates_) {
+    const Rect area{r.x, r.y, r.x + r.w, r.y + r.h};
+    if (direct) {
+      auto* at = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) +
+                                                  std::ptrdiff_t(r.y) * s->pitch) +
+                 r.x;
+      render(v, area, at, std::size_t(s->pitch / 4));
+      continue;
+    }
+    // Any other surface format: row by row through SDL's converter.
+    scratch_.resize(std::size_t(r.w));
+    const int bpp = s->format->BytesPerPixel;
+    for (int y = r.y; y < r.y + r.h; ++y) {
+      render(v, Rect{r.x, y, r.x + r.w, y + 1}, scratch_.data(), scratch_.size());
+      void* dst = static_cast<std::uint8_t*>(s->pixels) + std::ptrdiff_t(y) * s->pitch + r.x * bpp;
+      SDL_ConvertPixels(r.w, 1, SDL_PIXELFORMAT_RGB888, scratch_.data(), r.w * 4, s->format->format, dst,
+                        s->pitch);
+    }
+  }
+  if (v.wl) return v.wl->present(updates_.data(), int(updates_.size()));
+  return SDL_UpdateWindowSurfaceRects(v.window, updates_.data(), int(updates_.size())) == 0;
 }
 
 // The lines and rectangles drawn since the last frame, drawn on the window
@@ -476,7 +509,7 @@ void SdlPresenter::draw_runs(View& v) {
   for (const DrawnRun& run : screen.drawn()) {
     const std::uint32_t pixel = rgb ? run.pixel : table_[run.pixel & 0xFF];
     if (run.count == 0) {
-      v.shm->fill(pixel, run.x, run.y, run.width, run.height);
+      v.image->fill(pixel, run.x, run.y, run.width, run.height);
       continue;
     }
     points_.clear();
@@ -484,68 +517,77 @@ void SdlPresenter::draw_runs(View& v) {
       points_.push_back(std::int16_t(x));
       points_.push_back(std::int16_t(y));
     });
-    v.shm->points(pixel, points_.data(), int(run.count));
+    v.image->points(pixel, points_.data(), int(run.count));
   }
 }
 
-// Display pixels `from` to surface pixels `to`: the same area when the view
-// is not scaled, else every pixel of `to` from its nearest source pixel.
-void SdlPresenter::convert(const View& v, const Rect& from, const Rect& to) {
+// The window's pixels of `r` as 0x00RRGGBB, rows `pitch` pixels apart from
+// `out`: the display's pixels where it is shown (every pixel from its
+// nearest source pixel, when scaled), black around them, the figures over
+// them.
+void SdlPresenter::render(const View& v, const Rect& r, std::uint32_t* out, std::size_t pitch) {
   const Display& screen = display();
-  SDL_Surface* s = v.surface;
-  const bool direct = direct_format(s);
-  const std::size_t n = std::size_t(width_of(to));
-  if (!direct) scratch_.resize(n);
   const bool rgb = screen.bits() == 24;
   const std::size_t stride = std::size_t(screen.width());
-  for (int y = to.top; y < to.bottom; ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) +
-                                                 std::ptrdiff_t(y) * s->pitch) +
-                to.left;
-    std::uint32_t* out = direct ? row : scratch_.data();
-    if (v.rows.empty()) {
-      const std::size_t at = std::size_t(from.top + (y - to.top)) * stride + std::size_t(from.left);
-      if (rgb)
-        std::memcpy(out, screen.rgb_pixels() + at, n * 4);
-      else
-        convert_indexes(screen.index_pixels() + at, n, table_, out);
+  const std::size_t n = std::size_t(width_of(r));
+  const Rect picture = empty(v.source) ? Rect{} : intersect(r, v.shown);
+  const Rect box =
+      overlay_
+          ? intersect(r, Rect{v.fps_box.x, v.fps_box.y, v.fps_box.x + v.fps_box.w, v.fps_box.y + v.fps_box.h})
+          : Rect{};
+  for (int y = r.top; y < r.bottom; ++y, out += pitch) {
+    if (empty(picture) || y < picture.top || y >= picture.bottom) {
+      std::fill_n(out, n, 0u);
     } else {
-      const std::size_t line = std::size_t(v.rows[std::size_t(y - v.shown.top)]) * stride;
-      const int* columns = v.columns.data() + (to.left - v.shown.left);
-      if (rgb) {
-        const std::uint32_t* src = screen.rgb_pixels() + line;
-        for (std::size_t i = 0; i < n; ++i) out[i] = src[columns[i]];
+      std::uint32_t* row = out + (picture.left - r.left);
+      const std::size_t m = std::size_t(width_of(picture));
+      std::fill(out, row, 0u);
+      std::fill(row + m, out + n, 0u);
+      if (v.rows.empty()) {
+        const std::size_t at = std::size_t(v.source.top + (y - v.shown.top)) * stride +
+                               std::size_t(v.source.left + (picture.left - v.shown.left));
+        if (rgb)
+          std::memcpy(row, screen.rgb_pixels() + at, m * 4);
+        else
+          convert_indexes(screen.index_pixels() + at, m, table_, row);
       } else {
-        const std::uint8_t* src = screen.index_pixels() + line;
-        for (std::size_t i = 0; i < n; ++i) out[i] = table_[src[columns[i]]];
+        const std::size_t line = std::size_t(v.rows[std::size_t(y - v.shown.top)]) * stride;
+        const int* columns = v.columns.data() + (picture.left - v.shown.left);
+        if (rgb) {
+          const std::uint32_t* src = screen.rgb_pixels() + line;
+          for (std::size_t i = 0; i < m; ++i) row[i] = src[columns[i]];
+        } else {
+          const std::uint8_t* src = screen.index_pixels() + line;
+          for (std::size_t i = 0; i < m; ++i) row[i] = table_[src[columns[i]]];
+        }
       }
     }
-    if (!direct) {
-      // Any other surface format: the row through SDL's converter.
-      const int bpp = s->format->BytesPerPixel;
-      void* dst = static_cast<std::uint8_t*>(s->pixels) + std::ptrdiff_t(y) * s->pitch + to.left * bpp;
-      SDL_ConvertPixels(int(n), 1, SDL_PIXELFORMAT_RGB888, out, int(n * 4), s->format->format, dst, s->pitch);
+    if (!empty(box) && y >= box.top && y < box.bottom) {
+      const auto* figures =
+          reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(overlay_->pixels) +
+                                                 std::ptrdiff_t(y - v.fps_box.y) * overlay_->pitch);
+      std::memcpy(out + (box.left - r.left), figures + (box.left - v.fps_box.x),
+                  std::size_t(width_of(box)) * 4);
     }
   }
 }
 
-// Whether the X server may draw a view's lines itself: our own
-// shared-memory image of a window that shows the whole display unscaled.
+// Whether the X server may draw a view's lines itself: our own ring, on a
+// window that shows the whole display unscaled.
 bool SdlPresenter::draws_itself(const View& v) const {
   const Display& screen = display();
-  const SDL_Surface* s = v.surface;
-  if (!v.shm || !s || s != v.shm->surface() || !direct_format(s)) return false;
+  if (!v.image) return false;
   const Rect whole = screen.bounds();
-  return s->w == screen.width() && s->h == screen.height() && same_rect(v.source, whole) &&
+  return v.surface_w == screen.width() && v.surface_h == screen.height() && same_rect(v.source, whole) &&
          same_rect(v.shown, whole) && v.columns.empty();
 }
 
 void SdlPresenter::exposed(Uint32 window_id) {
   for (View& v : views_) {
-    if (SDL_GetWindowID(v.window) != window_id || v.fresh || !v.surface) continue;
-    // Our own image goes again at the next refresh: a put of it may still
-    // be in flight now.
-    if (v.shm || v.wl)
+    if (SDL_GetWindowID(v.window) != window_id || v.fresh || v.surface_w == 0) continue;
+    // Our own pixels are rendered and put again at the next refresh; SDL's
+    // surface still holds the window's.
+    if (v.image || v.wl)
       v.exposed = true;
     else
       SDL_UpdateWindowSurface(v.window);
@@ -604,7 +646,7 @@ Point SdlPresenter::desktop_to_display(int x, int y) const {
 void SdlPresenter::destroy() {
   // A foreign window stays: SDL destroys only the windows it made.
   for (View& v : views_) {
-    v.shm.reset();  // before its window
+    v.image.reset();  // before its window
     v.wl.reset();
     if (v.window) SDL_DestroyWindow(v.window);
   }

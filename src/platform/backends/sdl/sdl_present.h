@@ -1,9 +1,9 @@
 // Presenting the emulated display in SDL windows: a borderless fullscreen
 // window on every monitor while saving (or the one window xscreensaver hands
 // over), each showing its part of the display as the layout says. The
-// framebuffer is converted straight into an image the X server reads (a
-// shared-memory image of our own on X11, SDL's window surface elsewhere),
-// and only where it changed, at most once a refresh.
+// framebuffer is converted only where it changed, at most once a refresh,
+// through a small ring of memory shared with the X server (SDL's window
+// surface or buffers of our own elsewhere); the X server draws the lines.
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -16,7 +16,7 @@
 #include "platform/backends/backend.h"
 #include "platform/backends/sdl/sdl_fps.h"
 #include "platform/backends/sdl/wayland_shm.h"
-#include "platform/backends/sdl/x11_shm_image.h"
+#include "platform/backends/sdl/x11_image.h"
 #include "platform/display/monitor_layout.h"
 #include "platform/types.h"
 
@@ -91,17 +91,17 @@ class SdlPresenter {
     Rect monitor;     // on the desktop; windows of our own only
     Rect source;   // the part of the display shown; empty: a black window
     Rect shown;    // where `source` lands on the window's surface
-    SDL_Surface* surface = nullptr;
-    int surface_w = 0;
+    SDL_Surface* surface = nullptr;  // null with our own ring
+    int surface_w = 0;               // the window's pixels
     int surface_h = 0;
     bool fresh = true;     // the whole window is to be drawn
     bool exposed = false;  // the whole window is to be put again, as it is
-    // Our own image of the window on X11, tried once; SDL's window surface
-    // where it cannot be had.
-    std::unique_ptr<X11ShmImage> shm;
+    // Our own ring for the window's pixels on X11, tried once; SDL's
+    // window surface where it cannot be had.
+    std::unique_ptr<X11Image> image;
     // On Wayland, buffers of our own on SDL's wl_surface, likewise.
     std::unique_ptr<WaylandShm> wl;
-    bool shm_tried = false;
+    bool image_tried = false;
     SDL_Rect fps_box{};  // where the figures were painted last
 
     // For a scaled picture, the source column and row of each one shown.
@@ -121,11 +121,11 @@ class SdlPresenter {
   SDL_Window* make_dialog_window(const DialogSpec& spec);
   SDL_Window* make_window(const Rect& monitor);
   void plan_sources();
+  bool prepare(View& view);
   bool draw_view(View& view, std::uint64_t now_us);
-  SDL_Surface* surface_of(View& view);
-  bool put(View& view, const SDL_Rect* rects, int count, std::uint64_t now_us);
+  bool put(View& view, std::uint64_t now_us);
   void lay_out(View& view);
-  void convert(const View& view, const Rect& from, const Rect& to);
+  void render(const View& view, const Rect& r, std::uint32_t* out, std::size_t pitch);
   bool draws_itself(const View& view) const;
   void draw_runs(View& view);
   const View* view_of(Uint32 window_id) const;
@@ -136,7 +136,9 @@ class SdlPresenter {
   std::vector<View> views_;
   std::uint32_t generation_ = 0;  // of the display the views were planned for
   std::vector<Rect> changed_;     // kept to spare an allocation a frame
-  std::vector<SDL_Rect> updates_;
+  std::vector<SDL_Rect> updates_;         // of the view drawn
+  const SDL_Surface* overlay_ = nullptr;  // its figures, painted this frame
+  std::vector<SDL_Rect> parts_;           // of updates_ in a strip of rows
   std::vector<std::uint32_t> scratch_;
   std::vector<std::int16_t> points_;  // x, y of a line's pixels
   std::uint32_t table_[256] = {};
