@@ -370,7 +370,8 @@ bool SdlPresenter::prepare(View& v) {
       v.image_tried = true;
       if (!SDL_getenv("SDL_FRAMEBUFFER_ACCELERATION")) v.wl = WaylandShm::make(v.window);
     }
-    s = v.wl ? v.wl->surface() : SDL_GetWindowSurface(v.window);
+    if (v.wl && !v.wl->size(&w, &h)) return false;
+    if (!v.wl) s = SDL_GetWindowSurface(v.window);
   } else {
     // Our own ring is tried before SDL is ever asked for its surface,
     // which would be an image of the window's size.
@@ -384,7 +385,7 @@ bool SdlPresenter::prepare(View& v) {
       v.image.reset();
     if (!v.image) s = SDL_GetWindowSurface(v.window);
   }
-  if (!v.image) {
+  if (!v.image && !v.wl) {
     if (!s) return false;
     w = s->w;
     h = s->h;
@@ -476,6 +477,11 @@ bool SdlPresenter::put(View& v, std::uint64_t now_us) {
     ring.flush();
     return true;
   }
+  if (v.wl)
+    return v.wl->present(updates_.data(), int(updates_.size()),
+                         [&](const SDL_Rect& r, std::uint32_t* out, std::size_t pitch) {
+                           render(v, Rect{r.x, r.y, r.x + r.w, r.y + r.h}, out, pitch);
+                         });
   SDL_Surface* s = v.surface;
   const bool direct = direct_format(s);
   for (const SDL_Rect& r : updates_) {
@@ -497,7 +503,6 @@ bool SdlPresenter::put(View& v, std::uint64_t now_us) {
                         s->pitch);
     }
   }
-  if (v.wl) return v.wl->present(updates_.data(), int(updates_.size()));
   return SDL_UpdateWindowSurfaceRects(v.window, updates_.data(), int(updates_.size())) == 0;
 }
 

@@ -91,7 +91,7 @@ class SdlPresenter {
     Rect monitor;     // on the desktop; windows of our own only
     Rect source;   // the part of the display shown; empty: a black window
     Rect shown;    // where `source` lands on the window's surface
-    SDL_Surface* surface = nullptr;  // null with our own ring
+    SDL_Surface* surface = nullptr;  // SDL's; null with our own pixels
     int surface_w = 0;               // the window's pixels
     int surface_h = 0;
     bool fresh = true;     // the whole window is to be drawn

@@ -1,6 +1,6 @@
-// Shared-memory buffers on the wl_surface of an SDL window: the frame is
-// drawn in memory of our own and copied, where it changed, into a buffer the
-// compositor is not reading, which is then attached with its damage.
+// Shared-memory buffers on the wl_surface of an SDL window: a buffer the
+// compositor is not reading is drawn where it lacks the frame, and then
+// attached with the frame's damage.
 #include "platform/backends/sdl/wayland_shm.h"
 
 #include <SDL2/SDL_syswm.h>
@@ -16,7 +16,7 @@ namespace plat {
 
 namespace {
 
-// More than this many parts waiting for a buffer: the whole frame is copied.
+// More than this many parts waiting for a buffer: the whole frame is drawn.
 constexpr std::size_t max_parts = 64;
 // Buffers the compositor may hold at once before a frame waits for one.
 constexpr std::size_t max_buffers = 3;
@@ -86,28 +86,27 @@ WaylandShm::~WaylandShm() {
 
 void WaylandShm::drop_buffers() {
   buffers_.clear();
-  if (frame_) SDL_FreeSurface(frame_);
-  frame_ = nullptr;
+  pending_.clear();
 }
 
-SDL_Surface* WaylandShm::surface() {
-  int w = 0;
-  int h = 0;
-  SDL_GetWindowSizeInPixels(window_, &w, &h);
-  if (w <= 0 || h <= 0) return nullptr;
-  if (frame_ && frame_->w == w && frame_->h == h) return frame_;
-  drop_buffers();
-  frame_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888);
-  return frame_;
+bool WaylandShm::size(int* width, int* height) {
+  SDL_GetWindowSizeInPixels(window_, width, height);
+  if (*width <= 0 || *height <= 0) return false;
+  if (*width != width_ || *height != height_) {
+    drop_buffers();
+    width_ = *width;
+    height_ = *height;
+  }
+  return true;
 }
 
 WaylandShm::Buffer* WaylandShm::free_buffer() {
   for (auto& b : buffers_)
     if (!b->busy) return b.get();
   if (buffers_.size() >= max_buffers) return nullptr;
-  const int stride = frame_->w * 4;
+  const int stride = width_ * 4;
   auto b = std::make_unique<Buffer>();
-  b->size = std::size_t(stride) * std::size_t(frame_->h);
+  b->size = std::size_t(stride) * std::size_t(height_);
   const int fd = memfd_create("orvale-frame", MFD_CLOEXEC);
   if (fd < 0) return nullptr;
   if (ftruncate(fd, off_t(b->size)) != 0) {
@@ -121,7 +120,7 @@ WaylandShm::Buffer* WaylandShm::free_buffer() {
     return nullptr;
   }
   wl_shm_pool* pool = wl_shm_create_pool(shm_, fd, int(b->size));
-  b->buffer = wl_shm_pool_create_buffer(pool, 0, frame_->w, frame_->h, stride, WL_SHM_FORMAT_XRGB8888);
+  b->buffer = wl_shm_pool_create_buffer(pool, 0, width_, height_, stride, WL_SHM_FORMAT_XRGB8888);
   wl_shm_pool_destroy(pool);
   close(fd);
   wl_buffer_add_listener(b->buffer, &buffer_listener, b.get());
@@ -129,9 +128,9 @@ WaylandShm::Buffer* WaylandShm::free_buffer() {
   return buffers_.back().get();
 }
 
-bool WaylandShm::present(const SDL_Rect* rects, int count) {
-  if (!frame_) return true;
-  const SDL_Rect all{0, 0, frame_->w, frame_->h};
+bool WaylandShm::present(const SDL_Rect* rects, int count, const Render& render) {
+  if (width_ <= 0 || height_ <= 0) return true;
+  const SDL_Rect all{0, 0, width_, height_};
   if (count <= 0) {
     rects = &all;
     count = 1;
@@ -150,21 +149,20 @@ bool WaylandShm::present(const SDL_Rect* rects, int count) {
     pending_.insert(pending_.end(), rects, rects + count);
     return wl_display_flush(display_) >= 0 || errno == EAGAIN;
   }
-  const int pitch = frame_->pitch;
-  auto copy = [&](const SDL_Rect& r) {
-    const SDL_Rect c{std::max(r.x, 0), std::max(r.y, 0), 0, 0};
-    const int right = std::min(r.x + r.w, frame_->w);
-    const int bottom = std::min(r.y + r.h, frame_->h);
-    if (right <= c.x || bottom <= c.y) return;
-    for (int y = c.y; y < bottom; ++y)
-      std::memcpy(static_cast<std::uint8_t*>(b->pixels) + std::size_t(y) * std::size_t(frame_->w) * 4 + std::size_t(c.x) * 4,
-                  static_cast<const std::uint8_t*>(frame_->pixels) + std::size_t(y) * std::size_t(pitch) + std::size_t(c.x) * 4,
-                  std::size_t(right - c.x) * 4);
+  auto draw = [&](const SDL_Rect& r) {
+    const int left = std::max(r.x, 0);
+    const int top = std::max(r.y, 0);
+    const int right = std::min(r.x + r.w, width_);
+    const int bottom = std::min(r.y + r.h, height_);
+    if (right <= left || bottom <= top) return;
+    auto* pixels = static_cast<std::uint32_t*>(b->pixels);
+    render(SDL_Rect{left, top, right - left, bottom - top},
+           pixels + std::size_t(top) * std::size_t(width_) + std::size_t(left), std::size_t(width_));
   };
   if (b->whole) {
-    copy(all);
+    draw(all);
   } else {
-    for (const SDL_Rect& r : b->missing) copy(r);
+    for (const SDL_Rect& r : b->missing) draw(r);
   }
   b->missing.clear();
   b->whole = false;

@@ -1,12 +1,14 @@
 // Presenting on Wayland without SDL's window surface, which is a texture
-// there (a whole frame through OpenGL at every present): the frame is kept
-// in shared-memory buffers attached to the wl_surface SDL made, and only the
-// parts that changed are copied and handed to the compositor as damage.
+// there (a whole frame through OpenGL at every present): the frame goes
+// into shared-memory buffers attached to the wl_surface SDL made, only
+// where each lacks it, and what changed is handed to the compositor as
+// damage.
 #pragma once
 
 #include <SDL2/SDL.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -24,12 +26,16 @@ class WaylandShm {
   // the compositor no shared memory (SDL's own surface serves then).
   static std::unique_ptr<WaylandShm> make(SDL_Window* window);
 
-  // The frame to draw in, of the window's size in pixels (XRGB8888), whose
-  // pixels stay as they were drawn; null when no memory can be had.
-  SDL_Surface* surface();
-  // Shows the parts drawn since the last call; all of it for none. False
-  // when the connection is gone.
-  bool present(const SDL_Rect* rects, int count);
+  // The window's size in pixels; false while it has none.
+  bool size(int* width, int* height);
+  // The window's pixels of a rectangle, as 0x00RRGGBB rows `pitch` pixels
+  // apart from `out`.
+  using Render = std::function<void(const SDL_Rect& r, std::uint32_t* out, std::size_t pitch)>;
+  // Shows the parts that changed since the last call (all of it for none):
+  // a buffer the compositor is not reading gets them, and what else it
+  // lacks of the frame, from `render`. False when the connection is gone
+  // or no memory can be had.
+  bool present(const SDL_Rect* rects, int count, const Render& render);
 
   struct Buffer;
 
@@ -44,7 +50,8 @@ class WaylandShm {
   ::wl_event_queue* queue_ = nullptr;
   bool damage_buffer_ = false;  // wl_surface version 4 and later
   SDL_Window* window_ = nullptr;
-  SDL_Surface* frame_ = nullptr;  // what is shown, in our own memory
+  int width_ = 0;  // of the buffers
+  int height_ = 0;
   std::vector<std::unique_ptr<Buffer>> buffers_;
   std::vector<SDL_Rect> pending_;  // damage not yet handed over
 };

@@ -27,10 +27,13 @@ constexpr std::size_t least_ring_bytes = 256 * 1024;
 // never comes.
 constexpr std::uint64_t put_patience_us = 250'000;
 
-// Frames in a row that go round the small ring before it grows to the
-// window's size (colour cycling sped up recolours most of the screen every
-// frame), and how long it stays so once frames are small again.
-constexpr int big_frames_to_grow = 8;
+// How long frames keep going round the small ring, none more than a
+// quarter of a second after the last, before it grows to the window's size
+// (colour cycling sped up recolours most of the screen every frame; the
+// sweep and the wipe between effects, a second and a half at most, do not
+// count), and how long it stays so once frames are small again.
+constexpr std::uint64_t streak_gap_us = 250'000;
+constexpr std::uint64_t grow_after_us = 3'000'000;
 constexpr std::uint64_t grown_us = 10'000'000;
 
 // Rings of whole cache lines, so that the second half starts on one too:
@@ -143,7 +146,7 @@ bool X11Image::create(SDL_Window* window, int width, int height) {
   capacity_ = segment->capacity;
   used_ = 0;
   filling_ = 0;
-  big_frames_ = 0;
+  big_us_ = streak_us_ = 0;
   XGCValues values{};
   values.foreground = foreground_ = 0;
   values.graphics_exposures = False;
@@ -199,13 +202,17 @@ bool X11Image::begin(std::uint64_t now_us) {
     XSync(static_cast<::Display*>(display_), False);
     busy_[0] = busy_[1] = false;
   }
-  // A frame that went round the ring: one more in a row, or none.
-  big_frames_ = laps_ > 0 ? big_frames_ + 1 : 0;
-  if (laps_ > 0) big_us_ = now_us;
+  // The last frame went round the ring: the streak goes on, or a new one
+  // begins.
+  if (laps_ > 0) {
+    if (now_us - big_us_ > streak_gap_us) streak_us_ = now_us;
+    big_us_ = now_us;
+  }
   laps_ = 0;
+  const bool streak = now_us - big_us_ <= streak_gap_us && now_us - streak_us_ >= grow_after_us;
   const std::size_t small = small_ring(width_, height_);
   const std::size_t whole = whole_ring(width_, height_);
-  if (big_frames_ >= big_frames_to_grow && capacity_ < whole)
+  if (streak && capacity_ < whole)
     resize_ring(whole);
   else if (capacity_ > small && now_us - big_us_ > grown_us)
     resize_ring(small);

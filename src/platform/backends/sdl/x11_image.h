@@ -3,8 +3,9 @@
 // keeps the window's picture, so no copy of the whole window is kept here.
 // The ring has two halves: one is filled while the server reads the
 // other, and a frame waits only when the server is still reading the half
-// it comes back to. Frame after frame of that (colour cycling sped up) and
-// the ring grows to the window's size, until frames are small again.
+// it comes back to. Seconds of that, frame after frame (colour cycling
+// sped up), and the ring grows to the window's size, until frames are
+// small again.
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -90,8 +91,8 @@ class X11Image {
   std::size_t used_ = 0;      // the end of the frame's last piece
   int filling_ = 0;           // the half it lies in
   int laps_ = 0;              // times the frame came round to the first half
-  int big_frames_ = 0;        // frames in a row that came round
-  std::uint64_t big_us_ = 0;  // when the last of them began
+  std::uint64_t big_us_ = 0;  // when the last frame that came round began
+  std::uint64_t streak_us_ = 0;  // when the streak of them began
   bool waiting_ = false;      // a put, sent with the next piece or the flush
   int put_x_ = 0, put_y_ = 0;
   std::vector<ClipBox> clip_;
