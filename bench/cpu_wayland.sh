@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The saver on a Wayland compositor beside the same saver on an X server:
 # whole-process CPU (the saver and the headless sway with its pixman
-# renderer, against the saver and Xvfb) and the time from start to the
-# first picture, at the same size, a few runs each. The seed is fixed (SEED,
+# renderer, against the saver and Xvfb), the saver's peak memory and the
+# time from start to the first picture, at the same size, a few runs each. The seed is fixed (SEED,
 # default 5) so that the runs draw the same effects. SDL_SURFACE=1 has the
 # saver present through SDL's own window surface (OpenGL) instead of its
 # shared-memory buffers, for the comparison.
@@ -36,11 +36,19 @@ cpu_of() {
   echo "($after - $before) * 100 / $hz / $span" | bc -l
 }
 
+# The saver's peak memory so far in MB (the newest process of that name:
+# a wrapper may start it).
+peak_of() {
+  local pid
+  pid=$(pgrep -n -x orvale) || { echo 0; return; }
+  awk '/VmHWM/ {printf "%.1f", $2 / 1024}' "/proc/$pid/status" 2>/dev/null || echo 0
+}
+
 # Each side in a shell of its own, so that the helpers' cleanups stay apart.
 wayland_side() (
   source "$here/../tests/e2e/wayland.bash"
   start_sway "$size"
-  local cx=$((w / 2)) cy=$((h / 2)) all_ms="" all_cpu=""
+  local cx=$((w / 2)) cy=$((h / 2)) all_ms="" all_cpu="" all_mb=""
   for _ in $(seq "$runs"); do
     # First picture: the centre pixel, through grim, until it is not the
     # white background.
@@ -54,10 +62,11 @@ wayland_side() (
     ms=$((($(date +%s%N) - t0) / 1000000))
     all_ms="$all_ms $ms"
     all_cpu="$all_cpu $(printf '%.1f' "$(cpu_of "$seconds" "$app_pid" "$sway_pid")")"
+    all_mb="$all_mb $(peak_of)"
     kill -TERM "$app_pid"
     wait_exit 5
   done
-  echo "sway (headless, pixman${SDL_SURFACE:+, through SDL_FRAMEBUFFER_ACCELERATION=1}) $size: first picture$all_ms ms; CPU (saver + sway)$all_cpu %"
+  echo "sway (headless, pixman${SDL_SURFACE:+, through SDL_FRAMEBUFFER_ACCELERATION=1}) $size: first picture$all_ms ms; CPU (saver + sway)$all_cpu %; saver peak$all_mb MB"
 )
 
 x11_side() (
@@ -66,7 +75,7 @@ x11_side() (
   screen_h=$h
   start_x
   export HOME=$work
-  local all_ms="" all_cpu="" ms
+  local all_ms="" all_cpu="" all_mb="" ms
   for _ in $(seq "$runs"); do
     ms=$("$timer" "$orvale" /s) || fail "no picture: $(cat "$work/err.log" 2>/dev/null)"
     all_ms="$all_ms $ms"
@@ -75,10 +84,11 @@ x11_side() (
   for _ in $(seq "$runs"); do
     start_app /s "-r$seed"
     all_cpu="$all_cpu $(printf '%.1f' "$(cpu_of "$seconds" "$app_pid" "$xvfb_pid")")"
+    all_mb="$all_mb $(peak_of)"
     kill -TERM "$app_pid"
     wait_exit 5
   done
-  echo "Xvfb $size: first picture$all_ms ms; CPU (saver + Xvfb)$all_cpu %"
+  echo "Xvfb $size: first picture$all_ms ms; CPU (saver + Xvfb)$all_cpu %; saver peak$all_mb MB"
 )
 
 wayland_side

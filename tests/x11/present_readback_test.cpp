@@ -124,9 +124,9 @@ TEST_F(PresentReadbackTest, TheServerShowsTheDisplayAfterEveryChange) {
   expect_screen_shows_display("entries no pixel shows");
 
   // Every entry a new colour, frame after frame, as cycling sped up does:
-  // each frame goes round the pieces' ring, which grows after 3 seconds.
+  // each frame goes round the pieces' ring, which grows after 10 seconds.
   const std::uint64_t cycling_from = backend().now_us();
-  for (int step = 0; step < 10 || backend().now_us() - cycling_from < 3'500'000; ++step) {
+  for (int step = 0; step < 10 || backend().now_us() - cycling_from < 10'500'000; ++step) {
     std::vector<PaletteEntry> all(ramp);
     for (PaletteEntry& e : all) e.blue = std::uint8_t(e.blue + 25 * (step + 1));
     animate_palette(pal, 0, unsigned(all.size()), all.data());

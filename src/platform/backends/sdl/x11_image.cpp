@@ -29,11 +29,13 @@ constexpr std::uint64_t put_patience_us = 250'000;
 
 // How long frames keep going round the small ring, none more than a
 // quarter of a second after the last, before it grows to the window's size
-// (colour cycling sped up recolours most of the screen every frame; the
-// sweep and the wipe between effects, a second and a half at most, do not
-// count), and how long it stays so once frames are small again.
+// (colour cycling sped up, or an effect whose cycling recolours most of the
+// screen every frame; a sweep or the first seconds of an effect do not
+// count), and how long it stays so once frames are small again. Going
+// round costs the server a wake-up a half, a fifth more of the program's
+// time than one put at 1080p.
 constexpr std::uint64_t streak_gap_us = 250'000;
-constexpr std::uint64_t grow_after_us = 3'000'000;
+constexpr std::uint64_t grow_after_us = 10'000'000;
 constexpr std::uint64_t grown_us = 10'000'000;
 
 // Rings of whole cache lines, so that the second half starts on one too:
