@@ -32,8 +32,8 @@ constexpr std::uint64_t put_patience_us = 250'000;
 // (colour cycling sped up, or an effect whose cycling recolours most of the
 // screen every frame; a sweep or the first seconds of an effect do not
 // count), and how long it stays so once frames are small again. Going
-// round costs the server a wake-up a half, a fifth more of the program's
-// time than one put at 1080p.
+// round costs a wake-up of the server a half: with cycling sped up, a fifth
+// to a half more CPU at 1080p than puts from a ring of the window's size.
 constexpr std::uint64_t streak_gap_us = 250'000;
 constexpr std::uint64_t grow_after_us = 10'000'000;
 constexpr std::uint64_t grown_us = 10'000'000;
