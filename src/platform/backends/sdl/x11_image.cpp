@@ -146,7 +146,7 @@ bool X11Image::create(SDL_Window* window, int width, int height) {
   width_ = width;
   height_ = height;
   capacity_ = segment->capacity;
-  used_ = 0;
+  used_ = frame_bytes_ = 0;
   filling_ = 0;
   big_us_ = streak_us_ = 0;
   XGCValues values{};
@@ -182,7 +182,7 @@ void X11Image::release() {
   window_ = 0;
   waiting_ = false;
   width_ = height_ = 0;
-  capacity_ = used_ = 0;
+  capacity_ = used_ = frame_bytes_ = 0;
   busy_[0] = busy_[1] = false;
 }
 
@@ -204,16 +204,16 @@ bool X11Image::begin(std::uint64_t now_us) {
     XSync(static_cast<::Display*>(display_), False);
     busy_[0] = busy_[1] = false;
   }
-  // The last frame went round the ring: the streak goes on, or a new one
-  // begins.
-  if (laps_ > 0) {
+  // The last frame would have gone round the small ring: the streak goes
+  // on, or a new one begins.
+  const std::size_t small = small_ring(width_, height_);
+  const std::size_t whole = whole_ring(width_, height_);
+  if (frame_bytes_ > small) {
     if (now_us - big_us_ > streak_gap_us) streak_us_ = now_us;
     big_us_ = now_us;
   }
-  laps_ = 0;
+  frame_bytes_ = 0;
   const bool streak = now_us - big_us_ <= streak_gap_us && now_us - streak_us_ >= grow_after_us;
-  const std::size_t small = small_ring(width_, height_);
-  const std::size_t whole = whole_ring(width_, height_);
   if (streak && capacity_ < whole)
     resize_ring(whole);
   else if (capacity_ > small && now_us - big_us_ > grown_us)
@@ -237,7 +237,6 @@ std::uint32_t* X11Image::take(int width, int height) {
     // On to the other half: the put waiting is the last into this one.
     send(true);
     filling_ = 1 - filling_;
-    if (filling_ == 0) ++laps_;
     free_half(filling_);
     used_ = std::size_t(filling_) * half;
   } else {
@@ -249,6 +248,7 @@ std::uint32_t* X11Image::take(int width, int height) {
   image->height = height;
   image->bytes_per_line = width * 4;
   used_ += bytes;
+  frame_bytes_ += bytes;
   return reinterpret_cast<std::uint32_t*>(image->data);
 }
 

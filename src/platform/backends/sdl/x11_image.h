@@ -90,7 +90,7 @@ class X11Image {
   std::size_t capacity_ = 0;  // the ring's bytes
   std::size_t used_ = 0;      // the end of the frame's last piece
   int filling_ = 0;           // the half it lies in
-  int laps_ = 0;              // times the frame came round to the first half
+  std::size_t frame_bytes_ = 0;  // of the frame's pieces
   std::uint64_t big_us_ = 0;  // when the last frame that came round began
   std::uint64_t streak_us_ = 0;  // when the streak of them began
   bool waiting_ = false;      // a put, sent with the next piece or the flush
