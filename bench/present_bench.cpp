@@ -92,6 +92,13 @@ class Screen {
   std::uint32_t seed = 99;
 };
 
+// The X server the benchmarks on X11 need; they are skipped without one.
+bool on_x11(benchmark::State& state) {
+  if (std::getenv("DISPLAY")) return true;
+  state.SkipWithError("no DISPLAY: run inside an Xvfb of 3840x2160 or more");
+  return false;
+}
+
 // 16 lines, about 0.4 % of the pixels of a full-HD screen, a frame, with
 // what each frame converts, puts and has the X server draw.
 void present_typical_frames(benchmark::State& state, Screen& s) {
@@ -121,10 +128,7 @@ BENCHMARK(BM_PresentTypicalFrame)->Args({1920, 1080})->Args({3840, 2160})->Unit(
 
 // The same frame on an X server: the lines go as the server's own drawing.
 void BM_PresentTypicalFrameOnX11(benchmark::State& state) {
-  if (!std::getenv("DISPLAY")) {
-    state.SkipWithError("no DISPLAY: run inside an Xvfb of 3840x2160 or more");
-    return;
-  }
+  if (!on_x11(state)) return;
   Screen s(int(state.range(0)), int(state.range(1)), "x11");
   s.show();  // the log starts with the window up
   present_typical_frames(state, s);
@@ -155,33 +159,29 @@ void present_palette_frames(benchmark::State& state, Screen& s) {
   state.counters["rects_per_frame"] = double(rects) / double(state.iterations());
 }
 
+// Every entry or a sixth of them, at full HD and 4K.
+void palette_steps(benchmark::internal::Benchmark* b) {
+  b->Args({1920, 1080, 0})
+      ->Args({3840, 2160, 0})
+      ->Args({1920, 1080, 1})
+      ->Args({3840, 2160, 1})
+      ->Unit(benchmark::kMicrosecond);
+}
+
 void BM_PresentPaletteFrame(benchmark::State& state) {
   Screen s(int(state.range(0)), int(state.range(1)));
   present_palette_frames(state, s);
 }
-BENCHMARK(BM_PresentPaletteFrame)
-    ->Args({1920, 1080, 0})
-    ->Args({3840, 2160, 0})
-    ->Args({1920, 1080, 1})
-    ->Args({3840, 2160, 1})
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentPaletteFrame)->Apply(palette_steps);
 
 // The same steps on an X server, the recoloured pixels sent through the
 // ring: the client's side of it.
 void BM_PresentPaletteFrameOnX11(benchmark::State& state) {
-  if (!std::getenv("DISPLAY")) {
-    state.SkipWithError("no DISPLAY: run inside an Xvfb of 3840x2160 or more");
-    return;
-  }
+  if (!on_x11(state)) return;
   Screen s(int(state.range(0)), int(state.range(1)), "x11");
   present_palette_frames(state, s);
 }
-BENCHMARK(BM_PresentPaletteFrameOnX11)
-    ->Args({1920, 1080, 0})
-    ->Args({3840, 2160, 0})
-    ->Args({1920, 1080, 1})
-    ->Args({3840, 2160, 1})
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PresentPaletteFrameOnX11)->Apply(palette_steps);
 
 // Finding the tiles that hold the recoloured entries, alone, on a picture
 // of every index: one range of 40 entries, or entries scattered over

@@ -56,43 +56,44 @@ bool FpsMeter::update(std::uint64_t now_us) {
   return true;
 }
 
-bool FpsOverlay::place(const Rect& area, SDL_Rect* box, int* size, int* pad) {
+bool FpsOverlay::place(const Rect& area, Layout* out) {
   const int area_w = area.right - area.left;
   const int area_h = area.bottom - area.top;
-  *size = std::clamp(area_h / 40, 12, 28);
+  Layout& l = *out;
+  l.size = std::clamp(area_h / 40, 12, 28);
   FontMetrics metrics;
-  if (meter_.rate_line().empty() || area_w <= 0 || area_h <= 0 || !font_.metrics(*size, &metrics))
+  if (meter_.rate_line().empty() || area_w <= 0 || area_h <= 0 || !font_.metrics(l.size, &metrics))
     return false;
-  *pad = *size / 3;
+  l.pad = l.size / 3;
+  l.line = metrics.height;
   int text_w = 0;
   for (const std::string* line : {&meter_.rate_line(), &meter_.load_line()})
-    text_w = std::max(text_w, font_.width(line->c_str(), *size));
-  box->x = area.left;
-  box->w = std::min(text_w + 2 * *pad, area_w);
-  box->h = std::min(2 * metrics.height + 2 * *pad, area_h);
-  box->y = area.bottom - box->h;
+    text_w = std::max(text_w, font_.width(line->c_str(), l.size));
+  l.box.x = area.left;
+  l.box.w = std::min(text_w + 2 * l.pad, area_w);
+  l.box.h = std::min(2 * l.line + 2 * l.pad, area_h);
+  l.box.y = area.bottom - l.box.h;
   return true;
 }
 
-bool FpsOverlay::draw(SDL_Surface* s, const SDL_Rect& box, int size, int pad) {
-  FontMetrics metrics;
-  if (!font_.metrics(size, &metrics)) return false;
+bool FpsOverlay::draw(SDL_Surface* s, const Layout& l, int x, int y) {
+  const SDL_Rect box{x, y, l.box.w, l.box.h};
   const PaletteEntry* reserved = Display::static_colours();
   const Uint32 paper = mapped(s, reserved[0]);
   const Uint32 ink = mapped(s, reserved[Display::reserved - 1]);
   SDL_FillRect(s, &box, paper);
   if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return false;
-  int top = box.y + pad;
+  int top = box.y + l.pad;
   for (const std::string* line : {&meter_.rate_line(), &meter_.load_line()}) {
-    if (!font_.render(line->c_str(), size, &mask_)) break;
-    const int right = std::min(box.x + box.w, box.x + pad + mask_.width);
+    if (!font_.render(line->c_str(), l.size, &mask_)) break;
+    const int right = std::min(box.x + box.w, box.x + l.pad + mask_.width);
     const int bottom = std::min(box.y + box.h, top + mask_.height);
-    for (int y = top; y < bottom; ++y) {
-      const std::uint8_t* row = mask_.coverage.data() + std::size_t(y - top) * std::size_t(mask_.width);
-      for (int x = box.x + pad; x < right; ++x)
-        if (row[x - box.x - pad] >= ink_coverage) put_pixel(s, x, y, ink);
+    for (int py = top; py < bottom; ++py) {
+      const std::uint8_t* row = mask_.coverage.data() + std::size_t(py - top) * std::size_t(mask_.width);
+      for (int px = box.x + l.pad; px < right; ++px)
+        if (row[px - box.x - l.pad] >= ink_coverage) put_pixel(s, px, py, ink);
     }
-    top += metrics.height;
+    top += l.line;
   }
   if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
   return true;
@@ -102,24 +103,22 @@ bool FpsOverlay::paint(SDL_Surface* s, const Rect& where, SDL_Rect* painted) {
   if (!s) return false;
   const Rect area{std::max(where.left, 0), std::max(where.top, 0), std::min(where.right, s->w),
                   std::min(where.bottom, s->h)};
-  SDL_Rect box;
-  int size = 0, pad = 0;
-  if (!place(area, &box, &size, &pad) || !draw(s, box, size, pad)) return false;
-  *painted = box;
+  Layout l;
+  if (!place(area, &l) || !draw(s, l, l.box.x, l.box.y)) return false;
+  *painted = l.box;
   return true;
 }
 
 const SDL_Surface* FpsOverlay::paint_box(const Rect& area, SDL_Rect* painted) {
-  SDL_Rect box;
-  int size = 0, pad = 0;
-  if (!place(area, &box, &size, &pad)) return nullptr;
-  if (!box_ || box_->w != box.w || box_->h != box.h) {
+  Layout l;
+  if (!place(area, &l)) return nullptr;
+  if (!box_ || box_->w != l.box.w || box_->h != l.box.h) {
     SDL_FreeSurface(box_);
-    box_ = SDL_CreateRGBSurfaceWithFormat(0, box.w, box.h, 32, SDL_PIXELFORMAT_RGB888);
+    box_ = SDL_CreateRGBSurfaceWithFormat(0, l.box.w, l.box.h, 32, SDL_PIXELFORMAT_RGB888);
     if (!box_) return nullptr;
   }
-  if (!draw(box_, SDL_Rect{0, 0, box.w, box.h}, size, pad)) return nullptr;
-  *painted = box;
+  if (!draw(box_, l, 0, 0)) return nullptr;
+  *painted = l.box;
   return box_;
 }
 

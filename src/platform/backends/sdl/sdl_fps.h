@@ -60,9 +60,15 @@ class FpsOverlay {
   FontSource& font_;
   FpsMeter meter_;
   bool stale_ = false;
-  // Where the box goes in `area`, for text of `size` with `pad` around it.
-  bool place(const Rect& area, SDL_Rect* box, int* size, int* pad);
-  bool draw(SDL_Surface* s, const SDL_Rect& box, int size, int pad);
+  // Where the box goes in `area`, for text of `size` pixels with `pad`
+  // around it, `line` pixels a line.
+  struct Layout {
+    SDL_Rect box{};
+    int size = 0, pad = 0, line = 0;
+  };
+  bool place(const Rect& area, Layout* out);
+  // The box of `layout` with its top left corner at x, y of `s`.
+  bool draw(SDL_Surface* s, const Layout& layout, int x, int y);
 
   TextMask mask_;  // kept to spare an allocation a line
   SDL_Surface* box_ = nullptr;

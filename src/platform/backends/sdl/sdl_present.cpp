@@ -29,6 +29,9 @@ int first_shown(int v, int from, int count) {
   return from > 0 ? int((std::int64_t(v) * count + from - 1) / from) : 0;
 }
 
+Rect rect_of(const SDL_Rect& r) { return Rect{r.x, r.y, r.x + r.w, r.y + r.h}; }
+SDL_Rect sdl_rect(const Rect& r) { return SDL_Rect{r.left, r.top, width_of(r), height_of(r)}; }
+
 // The surfaces SDL gives on X11 at depth 24 and 32, written directly.
 bool direct_format(const SDL_Surface* s) {
   return s->format->format == SDL_PIXELFORMAT_RGB888 || s->format->format == SDL_PIXELFORMAT_ARGB8888;
@@ -422,7 +425,7 @@ bool SdlPresenter::draw_view(View& v, std::uint64_t now_us) {
                     v.shown.top + first_shown(from.top - v.source.top, sh, dh),
                     v.shown.left + first_shown(from.right - v.source.left, sw, dw),
                     v.shown.top + first_shown(from.bottom - v.source.top, sh, dh)};
-      if (!empty(to)) updates_.push_back(SDL_Rect{to.left, to.top, width_of(to), height_of(to)});
+      if (!empty(to)) updates_.push_back(sdl_rect(to));
     }
   }
   // The figures go over whatever was drawn beneath them; where the last
@@ -449,48 +452,43 @@ bool SdlPresenter::put(View& v, std::uint64_t now_us) {
     // Strips of rows, each one piece as wide as the parts in it, put
     // through a clip of them.
     X11Image& ring = *v.image;
-    Rect all = Rect{v.surface_w, v.surface_h, 0, 0};
-    for (const SDL_Rect& r : updates_)
-      all = Rect{std::min(all.left, r.x), std::min(all.top, r.y), std::max(all.right, r.x + r.w),
-                 std::max(all.bottom, r.y + r.h)};
+    Rect all = rect_of(updates_[0]);
+    for (const SDL_Rect& r : updates_) all = unite(all, rect_of(r));
     const int most = ring.rows_for(width_of(all));
     for (int top = all.top; top < all.bottom; top += most) {
       const Rect strip{all.left, top, all.right, std::min(all.bottom, top + most)};
       parts_.clear();
-      Rect piece = Rect{strip.right, strip.top, strip.left, strip.bottom};
+      Rect piece{};
       for (const SDL_Rect& r : updates_) {
-        const Rect part = intersect(Rect{r.x, r.y, r.x + r.w, r.y + r.h}, strip);
+        const Rect part = intersect(rect_of(r), strip);
         if (empty(part)) continue;
-        parts_.push_back(SDL_Rect{part.left, part.top, width_of(part), height_of(part)});
-        piece.left = std::min(piece.left, part.left);
-        piece.right = std::max(piece.right, part.right);
+        piece = parts_.empty() ? part : unite(piece, part);
+        parts_.push_back(sdl_rect(part));
       }
       if (parts_.empty()) continue;
       const std::size_t pitch = std::size_t(width_of(piece));
       std::uint32_t* pixels = ring.take(width_of(piece), height_of(piece));
       if (!pixels) return false;
       for (const SDL_Rect& p : parts_)
-        render(v, Rect{p.x, p.y, p.x + p.w, p.y + p.h},
-               pixels + std::size_t(p.y - piece.top) * pitch + std::size_t(p.x - piece.left), pitch);
+        render(v, rect_of(p), pixels + std::size_t(p.y - piece.top) * pitch + std::size_t(p.x - piece.left),
+               pitch);
       ring.put(piece.left, piece.top, parts_.data(), int(parts_.size()), now_us);
     }
     ring.flush();
     return true;
   }
   if (v.wl)
-    return v.wl->present(updates_.data(), int(updates_.size()),
-                         [&](const SDL_Rect& r, std::uint32_t* out, std::size_t pitch) {
-                           render(v, Rect{r.x, r.y, r.x + r.w, r.y + r.h}, out, pitch);
-                         });
+    return v.wl->present(
+        updates_.data(), int(updates_.size()),
+        [&](const SDL_Rect& r, std::uint32_t* out, std::size_t pitch) { render(v, rect_of(r), out, pitch); });
   SDL_Surface* s = v.surface;
   const bool direct = direct_format(s);
   for (const SDL_Rect& r : updates_) {
-    const Rect area{r.x, r.y, r.x + r.w, r.y + r.h};
     if (direct) {
       auto* at = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) +
                                                   std::ptrdiff_t(r.y) * s->pitch) +
                  r.x;
-      render(v, area, at, std::size_t(s->pitch / 4));
+      render(v, rect_of(r), at, std::size_t(s->pitch / 4));
       continue;
     }
     // Any other surface format: row by row through SDL's converter.
@@ -536,10 +534,7 @@ void SdlPresenter::render(const View& v, const Rect& r, std::uint32_t* out, std:
   const std::size_t stride = std::size_t(screen.width());
   const std::size_t n = std::size_t(width_of(r));
   const Rect picture = empty(v.source) ? Rect{} : intersect(r, v.shown);
-  const Rect box =
-      overlay_
-          ? intersect(r, Rect{v.fps_box.x, v.fps_box.y, v.fps_box.x + v.fps_box.w, v.fps_box.y + v.fps_box.h})
-          : Rect{};
+  const Rect box = overlay_ ? intersect(r, rect_of(v.fps_box)) : Rect{};
   for (int y = r.top; y < r.bottom; ++y, out += pitch) {
     if (empty(picture) || y < picture.top || y >= picture.bottom) {
       std::fill_n(out, n, 0u);

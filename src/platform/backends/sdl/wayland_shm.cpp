@@ -8,7 +8,6 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -150,14 +149,10 @@ bool WaylandShm::present(const SDL_Rect* rects, int count, const Render& render)
     return wl_display_flush(display_) >= 0 || errno == EAGAIN;
   }
   auto draw = [&](const SDL_Rect& r) {
-    const int left = std::max(r.x, 0);
-    const int top = std::max(r.y, 0);
-    const int right = std::min(r.x + r.w, width_);
-    const int bottom = std::min(r.y + r.h, height_);
-    if (right <= left || bottom <= top) return;
+    SDL_Rect c;
+    if (!SDL_IntersectRect(&r, &all, &c)) return;
     auto* pixels = static_cast<std::uint32_t*>(b->pixels);
-    render(SDL_Rect{left, top, right - left, bottom - top},
-           pixels + std::size_t(top) * std::size_t(width_) + std::size_t(left), std::size_t(width_));
+    render(c, pixels + std::size_t(c.y) * std::size_t(width_) + std::size_t(c.x), std::size_t(width_));
   };
   if (b->whole) {
     draw(all);

@@ -106,7 +106,6 @@ void X11Image::resize_ring(std::size_t bytes) {
   detach(display_, segment_);
   segment_ = segment;
   static_cast<XImage*>(image_)->obdata = reinterpret_cast<char*>(segment);
-  capacity_ = bytes;
 }
 
 bool X11Image::create(SDL_Window* window, int width, int height) {
@@ -145,7 +144,6 @@ bool X11Image::create(SDL_Window* window, int width, int height) {
   segment_ = segment;
   width_ = width;
   height_ = height;
-  capacity_ = segment->capacity;
   used_ = frame_bytes_ = 0;
   filling_ = 0;
   big_us_ = streak_us_ = 0;
@@ -182,7 +180,7 @@ void X11Image::release() {
   window_ = 0;
   waiting_ = false;
   width_ = height_ = 0;
-  capacity_ = used_ = frame_bytes_ = 0;
+  used_ = frame_bytes_ = 0;
   busy_[0] = busy_[1] = false;
 }
 
@@ -214,23 +212,25 @@ bool X11Image::begin(std::uint64_t now_us) {
   }
   frame_bytes_ = 0;
   const bool streak = now_us - big_us_ <= streak_gap_us && now_us - streak_us_ >= grow_after_us;
-  if (streak && capacity_ < whole)
+  if (streak && capacity() < whole)
     resize_ring(whole);
-  else if (capacity_ > small && now_us - big_us_ > grown_us)
+  else if (capacity() > small && now_us - big_us_ > grown_us)
     resize_ring(small);
   used_ = 0;
   filling_ = 0;
   return true;
 }
 
+std::size_t X11Image::capacity() const { return segment_ ? segment_->capacity : 0; }
+
 int X11Image::rows_for(int width) const {
   if (width <= 0) return 0;
-  return int(std::max<std::size_t>(1, capacity_ / 2 / (std::size_t(width) * 4)));
+  return int(std::max<std::size_t>(1, capacity() / 2 / (std::size_t(width) * 4)));
 }
 
 std::uint32_t* X11Image::take(int width, int height) {
   if (!display_ || width <= 0 || height <= 0) return nullptr;
-  const std::size_t half = capacity_ / 2;
+  const std::size_t half = capacity() / 2;
   const std::size_t bytes = std::size_t(width) * std::size_t(height) * 4;
   if (bytes > half) return nullptr;
   if (used_ + bytes > std::size_t(filling_ + 1) * half) {
@@ -276,7 +276,7 @@ void X11Image::send(bool last) {
   XSetClipRectangles(d, gc, 0, 0, reinterpret_cast<XRectangle*>(clip_.data()), int(clip_.size()), Unsorted);
   // Only a half's last put asks to be told when the server is done: the
   // half is free again then.
-  const int half = std::size_t(image->data - segment_->shmaddr) < capacity_ / 2 ? 0 : 1;
+  const int half = std::size_t(image->data - segment_->shmaddr) < capacity() / 2 ? 0 : 1;
   if (last) {
     serial_[half] = NextRequest(d);
     busy_[half] = true;

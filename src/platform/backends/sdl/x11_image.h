@@ -64,6 +64,12 @@ class X11Image {
   // The server is done reading half `half`, waited for if need be.
   void free_half(int half);
   bool busy() const { return busy_[0] || busy_[1]; }
+  struct Segment;  // XShmSegmentInfo and its size
+  static Segment* attach(void* display, std::size_t bytes);
+  static void detach(void* display, Segment* segment);
+  // A ring of another size, once the server is done with this one.
+  void resize_ring(std::size_t bytes);
+  std::size_t capacity() const;  // the ring's bytes
 
   // Xlib's XRectangle, kept here without Xlib's headers.
   struct ClipBox {
@@ -76,30 +82,23 @@ class X11Image {
   void* gc_ = nullptr;       // GC of the puts, clipped to what they put
   void* draw_gc_ = nullptr;  // GC of the drawing
   std::uint32_t foreground_ = 0;
-  struct Segment;  // XShmSegmentInfo and its size
-  static Segment* attach(void* display, std::size_t bytes);
-  static void detach(void* display, Segment* segment);
-  // A ring of another size, once the server is done with this one.
-  void resize_ring(std::size_t bytes);
-
   void* image_ = nullptr;  // XImage* over the piece taken last
   Segment* segment_ = nullptr;
   int completion_ = 0;  // the completion event's type
   int width_ = 0;
   int height_ = 0;
-  std::size_t capacity_ = 0;  // the ring's bytes
-  std::size_t used_ = 0;      // the end of the frame's last piece
-  int filling_ = 0;           // the half it lies in
+  std::size_t used_ = 0;         // the end of the frame's last piece
+  int filling_ = 0;              // the half it lies in
   std::size_t frame_bytes_ = 0;  // of the frame's pieces
-  std::uint64_t big_us_ = 0;  // when the last frame that came round began
+  std::uint64_t big_us_ = 0;     // when the last frame too big for the small ring began
   std::uint64_t streak_us_ = 0;  // when the streak of them began
-  bool waiting_ = false;      // a put, sent with the next piece or the flush
+  bool waiting_ = false;         // a put, sent with the next piece or the flush
   int put_x_ = 0, put_y_ = 0;
   std::vector<ClipBox> clip_;
   // Each half: whether its last put is not done yet, and that put's serial.
   bool busy_[2] = {};
   unsigned long serial_[2] = {};
-  std::uint64_t put_us_ = 0;  // when the last of those was sent
+  std::uint64_t put_us_ = 0;  // when the last put was made
 };
 
 }  // namespace plat
