@@ -122,14 +122,22 @@ void input_mouse_move(int x, int y) {
 
 void input_cursor_at(int x, int y) { set_cursor_pos(x, y); }
 
-void input_cursor_found(int x, int y) {
+bool input_cursor_found(int x, int y) {
   constexpr int step = 4;  // pixels a message at most
   const Display& d = display();
+  const Point to{std::int16_t(std::clamp(x, 0, d.width() - 1)),
+                 std::int16_t(std::clamp(y, 0, d.height() - 1))};
+  // With no window there yet (the program has not shown one) nobody could
+  // follow the hand: a saver shown later would find its pointer moved by
+  // the whole way at its first message. The place stays unknown.
+  bool refused = false;
+  if (!user_internal::window_at(to, nullptr, &refused) && !refused) return false;
   const Point from = user_internal::cursor_input_position();
-  const int dx = std::clamp(x, 0, d.width() - 1) - from.x;
-  const int dy = std::clamp(y, 0, d.height() - 1) - from.y;
+  const int dx = to.x - from.x;
+  const int dy = to.y - from.y;
   const int steps = (std::max(std::abs(dx), std::abs(dy)) + step - 1) / step;
   for (int i = 1; i <= steps; ++i) input_mouse_move(from.x + dx * i / steps, from.y + dy * i / steps);
+  return true;
 }
 
 void input_mouse_button(Button button, bool down) {

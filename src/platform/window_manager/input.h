@@ -26,7 +26,8 @@ void input_cursor_at(int x, int y);
 // move, or when the picture moved under it): the cursor goes there as a slow
 // hand would move it, a few pixels a message, so that a window that measures
 // the jump between two moves sees none, and takes the place as its own.
-void input_cursor_found(int x, int y);
+// False, and nothing moves, while no window is there to see it.
+bool input_cursor_found(int x, int y);
 enum class Button { left, right, middle };
 void input_mouse_button(Button button, bool down);
 

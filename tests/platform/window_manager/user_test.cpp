@@ -481,7 +481,7 @@ TEST_F(UserTest, CursorFoundLateArrivesInSmallMoves) {
   for (const Case& c : cases) {
     Point was;
     get_cursor_pos(&was);
-    input_cursor_found(c.x, c.y);
+    EXPECT_TRUE(input_cursor_found(c.x, c.y));
     Msg m;
     int moves = 0;
     while (peek_message(&m, 0, 0, 0, PM_REMOVE) && m.message != WM_PAINT) {
@@ -496,6 +496,28 @@ TEST_F(UserTest, CursorFoundLateArrivesInSmallMoves) {
     EXPECT_EQ(std::pair(int(was.x), int(was.y)), std::pair(c.end_x, c.end_y));
     EXPECT_EQ(moves > 0, c.moves) << "towards " << c.x << "," << c.y;
   }
+}
+
+// Found before the program shows a window, the pointer stays where it was
+// thought to be: a saver shown a moment later would otherwise see the whole
+// way at its first move and take it for a jump.
+TEST_F(UserTest, CursorFoundBeforeAnyWindowIsLeftUnknown) {
+  const Hwnd h = make(0, 0, 32, 24, false);
+  set_cursor_pos(16, 12);
+  auto cursor = [] {
+    Point p;
+    get_cursor_pos(&p);
+    return std::pair(int(p.x), int(p.y));
+  };
+  EXPECT_FALSE(input_cursor_found(2, 2));
+  EXPECT_EQ(cursor(), std::pair(16, 12));
+  EXPECT_TRUE(drain().empty());
+
+  show_window(h, SW_SHOW);
+  EXPECT_TRUE(input_cursor_found(2, 2));
+  const std::vector<Msg> moves = drain();
+  EXPECT_EQ(moves.size(), 4u) << "14 pixels, 4 at most a move";
+  EXPECT_EQ(cursor(), std::pair(2, 2));
 }
 
 // The screen may change size under the windows, but not under a window that

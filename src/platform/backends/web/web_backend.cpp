@@ -304,10 +304,10 @@ class WebBackend final : public Backend {
           // The first move after the page was laid out afresh only tells
           // where the pointer is: the picture moved, not the mouse.
           // It reaches the program as a slow movement from where the
-          // program last had it, so that it is never taken for a jump.
+          // program last had it, so that it is never taken for a jump;
+          // until a window of the program is there, every move only tells.
           if (anchor_) {
-            input_cursor_found(at.x, at.y);
-            anchor_ = false;
+            anchor_ = !input_cursor_found(at.x, at.y);
           } else {
             input_mouse_move(at.x, at.y);
           }
