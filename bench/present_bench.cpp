@@ -184,15 +184,21 @@ void BM_PresentPaletteFrameOnX11(benchmark::State& state) {
 BENCHMARK(BM_PresentPaletteFrameOnX11)->Apply(palette_steps);
 
 // Finding the tiles that hold the recoloured entries, alone, on a picture
-// of every index: one range of 40 entries, or entries scattered over
-// more ranges than the fast scan takes.
+// of every index: one range of 40 entries (0), or entries scattered over
+// more ranges than the fast scan takes (1); most of the screen, which is
+// taken whole after a look at an eighth of it. Or (2) one range on a
+// picture lit one row in sixteen, none of them in the rows of tiles looked
+// at first: half of the tiles, every one looked at.
 void BM_FindRecolouredTiles(benchmark::State& state) {
   const int w = int(state.range(0));
   const int h = int(state.range(1));
   std::vector<std::uint8_t> pixels(std::size_t(w) * std::size_t(h));
   for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = std::uint8_t(i * 37 % 251);
+  if (state.range(2) == 2)
+    for (int y = 0; y < h; ++y)
+      if (y % 16 != 8) std::fill_n(pixels.begin() + std::ptrdiff_t(y) * w, w, std::uint8_t(0));
   std::uint8_t wanted[256] = {};
-  for (int i = 0; i < 40; ++i) wanted[state.range(2) ? 10 + i * 5 : 10 + i] = 1;
+  for (int i = 0; i < 40; ++i) wanted[state.range(2) == 1 ? 10 + i * 5 : 10 + i] = 1;
   plat::DirtyTiles tiles;
   tiles.reset(w, h);
   for (auto _ : state) {
@@ -206,6 +212,8 @@ BENCHMARK(BM_FindRecolouredTiles)
     ->Args({1920, 1080, 0})
     ->Args({3840, 2160, 0})
     ->Args({1920, 1080, 1})
+    ->Args({1920, 1080, 2})
+    ->Args({3840, 2160, 2})
     ->Unit(benchmark::kMicrosecond);
 
 // The conversion alone, on a row of every index in turn.

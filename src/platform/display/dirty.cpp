@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/display/byte_permutes.h"
+
 namespace plat {
 
 namespace {
@@ -147,9 +149,24 @@ void DirtyTiles::mark_line(std::int64_t x0, std::int64_t y0, std::int64_t x1, st
 
 namespace {
 
-// The tiles of one row of tiles that hold a wanted index: sixteen columns
-// at a time down the band's rows, `N` ranges tested on each vector; the
-// columns past the last whole vector through the table.
+// The tiles of one row of tiles that hold a wanted index, from column `x`
+// on, a column at a time through the table.
+bool scan_columns(const std::uint8_t* p, std::size_t width, int rows, std::size_t x,
+                  const std::uint8_t* wanted, std::uint64_t* tiles) {
+  bool any = false;
+  for (; x < width; ++x) {
+    std::uint8_t hit = 0;
+    for (int y = 0; y < rows; ++y) hit |= wanted[p[std::size_t(y) * width + x]];
+    if (hit) {
+      set_bit(tiles, x / DirtyTiles::tile_width);
+      any = true;
+    }
+  }
+  return any;
+}
+
+// The same, sixteen columns at a time down the band's rows, `N` ranges
+// tested on each vector; the columns past the last whole vector as above.
 template <int N>
 bool scan_band(const std::uint8_t* p, std::size_t width, int rows, const Range* ranges,
                const std::uint8_t* wanted, std::uint64_t* tiles) {
@@ -181,16 +198,33 @@ bool scan_band(const std::uint8_t* p, std::size_t width, int rows, const Range* 
       }
     }
   }
-  for (; x < width; ++x) {
-    std::uint8_t hit = 0;
-    for (int y = 0; y < rows; ++y) hit |= wanted[p[std::size_t(y) * width + x]];
+  return scan_columns(p, width, rows, x, wanted, tiles) || any;
+}
+
+#ifdef ORVALE_BYTE_PERMUTES
+// The same with byte permutes: 64 columns, eight tiles, at a time through
+// the table itself, whatever its ranges.
+ORVALE_PERMUTES_TARGET bool scan_band_permuted(const std::uint8_t* p, std::size_t width, int rows,
+                                               const std::uint8_t* wanted, std::uint64_t* tiles) {
+  constexpr int tw = DirtyTiles::tile_width;
+  static_assert(tw == 8, "a 64-bit lane a tile");
+  const ByteTable table = load_byte_table(wanted);
+  bool any = false;
+  std::size_t x = 0;
+  for (; x + 64 <= width; x += 64) {
+    __m512i acc = _mm512_setzero_si512();
+    for (int y = 0; y < rows; ++y)
+      acc = _mm512_or_si512(acc, look_up(table, _mm512_loadu_si512(p + std::size_t(y) * width + x)));
+    const std::uint64_t hit = _mm512_test_epi64_mask(acc, acc);
     if (hit) {
-      set_bit(tiles, x / tw);
+      const std::size_t tile = x / tw;  // a multiple of eight: the bits share a word
+      tiles[tile >> 6] |= hit << (tile & 63);
       any = true;
     }
   }
-  return any;
+  return scan_columns(p, width, rows, x, wanted, tiles) || any;
 }
+#endif
 
 }  // namespace
 
@@ -203,12 +237,21 @@ void DirtyTiles::mark_indexes(const std::uint8_t* pixels, const std::uint8_t* wa
   if (!ranges_of(wanted, ranges, most_ranges, &count)) count = 0;
   else if (count == 0) return;
   const std::size_t w = std::size_t(width_);
-  for (int row = 0; row < rows_; ++row) {
+#ifdef ORVALE_BYTE_PERMUTES
+  const bool permutes = byte_permutes();
+#endif
+  const auto scan = [&](int row) {
     const int top = row * tile_height;
     const int rows = std::min(top + tile_height, height_) - top;
     const std::uint8_t* p = pixels + std::size_t(top) * w;
     std::uint64_t* tiles = band(row);
     bool hit = false;
+#ifdef ORVALE_BYTE_PERMUTES
+    if (permutes) {
+      any_ = scan_band_permuted(p, w, rows, wanted, tiles) || any_;
+      return;
+    }
+#endif
     switch (count) {
       case 1:
         hit = scan_band<1>(p, w, rows, ranges, wanted, tiles);
@@ -227,9 +270,33 @@ void DirtyTiles::mark_indexes(const std::uint8_t* pixels, const std::uint8_t* wa
         break;
     }
     any_ = any_ || hit;
-  }
+  };
+  const auto marked_in = [&](int row) {
+    std::size_t n = 0;
+    for (int i = 0; i < words_; ++i) n += std::size_t(__builtin_popcountll(band(row)[i]));
+    return n;
+  };
   // Recolouring most of the screen costs less in one piece than in
-  // thousands of small ones (measured in bench/present_bench.cpp).
+  // thousands of small ones (measured in bench/present_bench.cpp). Cycling
+  // the whole palette recolours most of it at every step: every eighth row
+  // of tiles first, and when three in four of their tiles are marked, the
+  // whole screen without looking at the rest.
+  constexpr int sample_every = 8;
+  const bool sampled = rows_ >= 2 * sample_every;
+  if (sampled) {
+    std::size_t marked = 0, seen = 0;
+    for (int row = 0; row < rows_; row += sample_every) {
+      scan(row);
+      marked += marked_in(row);
+      seen += std::size_t(columns_);
+    }
+    if (marked * 4 > seen * 3) {
+      mark_all();
+      return;
+    }
+  }
+  for (int row = 0; row < rows_; ++row)
+    if (!sampled || row % sample_every != 0) scan(row);
   std::size_t marked = 0;
   for (std::uint64_t w : tiles_) marked += std::size_t(__builtin_popcountll(w));
   if (marked * 2 > std::size_t(columns_) * std::size_t(rows_)) mark_all();

@@ -2,6 +2,8 @@
 // backends. PNG snapshots are linux/png.cpp.
 #include "platform/display/display.h"
 
+#include "platform/display/byte_permutes.h"
+
 #ifdef __linux__
 #include <sys/mman.h>
 #endif
@@ -93,8 +95,10 @@ void free_pixels(void* p, std::size_t bytes) {
     std::free(p);
 }
 
-void convert_indexes(const std::uint8_t* src, std::size_t count, const std::uint32_t* table,
-                     std::uint32_t* out) {
+namespace {
+
+void convert_plain(const std::uint8_t* src, std::size_t count, const std::uint32_t* table,
+                   std::uint32_t* out) {
   // Eight indexes a load: the table lookups then need no byte loads of
   // their own, which is most of the cost of the plain loop.
   std::size_t i = 0;
@@ -111,6 +115,74 @@ void convert_indexes(const std::uint8_t* src, std::size_t count, const std::uint
     out[i + 7] = table[v >> 56];
   }
   for (; i < count; ++i) out[i] = table[src[i]];
+}
+
+#ifdef ORVALE_BYTE_PERMUTES
+// Whole 16-byte lanes of x and y, as `pick` says. (The masked shuffle: with
+// the plain one GCC 12 warns of an undefined start.)
+template <int pick>
+ORVALE_PERMUTES_TARGET inline __m512i lanes(__m512i x, __m512i y) {
+  return _mm512_maskz_shuffle_i32x4(__mmask16(0xFFFF), x, y, pick);
+}
+
+// With byte permutes, 64 indexes are looked up at once in each byte of the
+// table, held as four tables of bytes, and the four bytes interleaved into
+// pixels: a recoloured 4K screen is 8 million lookups.
+ORVALE_PERMUTES_TARGET void convert_permuted(const std::uint8_t* src, std::size_t count,
+                                             const std::uint32_t* table, std::uint32_t* out) {
+  // Byte b of every entry, made again only when the table changed: the
+  // presenter converts a frame a row at a time through one table.
+  alignas(64) static thread_local std::uint32_t made_from[Display::palette_size];
+  alignas(64) static thread_local std::uint8_t bytes[4][Display::palette_size];
+  static thread_local bool made = false;
+  if (!made || std::memcmp(made_from, table, sizeof made_from) != 0) {
+    std::memcpy(made_from, table, sizeof made_from);
+    for (int e = 0; e < Display::palette_size; ++e)
+      for (int b = 0; b < 4; ++b) bytes[b][e] = std::uint8_t(table[e] >> (8 * b));
+    made = true;
+  }
+  ByteTable planes[4];
+  for (int b = 0; b < 4; ++b) planes[b] = load_byte_table(bytes[b]);
+  std::size_t i = 0;
+  for (; i + 64 <= count; i += 64) {
+    const __m512i index = _mm512_loadu_si512(src + i);
+    __m512i byte[4];
+    for (int b = 0; b < 4; ++b) byte[b] = look_up(planes[b], index);
+    // Bytes to pixels within each 16-byte lane, then the lanes in order.
+    const __m512i lo01 = _mm512_unpacklo_epi8(byte[0], byte[1]);
+    const __m512i hi01 = _mm512_unpackhi_epi8(byte[0], byte[1]);
+    const __m512i lo23 = _mm512_unpacklo_epi8(byte[2], byte[3]);
+    const __m512i hi23 = _mm512_unpackhi_epi8(byte[2], byte[3]);
+    const __m512i a = _mm512_unpacklo_epi16(lo01, lo23);  // pixels 16L + 0..3 of lane L
+    const __m512i b = _mm512_unpackhi_epi16(lo01, lo23);  // 16L + 4..7
+    const __m512i c = _mm512_unpacklo_epi16(hi01, hi23);  // 16L + 8..11
+    const __m512i d = _mm512_unpackhi_epi16(hi01, hi23);  // 16L + 12..15
+    const __m512i ab_low = lanes<0x44>(a, b);
+    const __m512i cd_low = lanes<0x44>(c, d);
+    const __m512i ab_high = lanes<0xEE>(a, b);
+    const __m512i cd_high = lanes<0xEE>(c, d);
+    _mm512_storeu_si512(out + i, lanes<0x88>(ab_low, cd_low));
+    _mm512_storeu_si512(out + i + 16, lanes<0xDD>(ab_low, cd_low));
+    _mm512_storeu_si512(out + i + 32, lanes<0x88>(ab_high, cd_high));
+    _mm512_storeu_si512(out + i + 48, lanes<0xDD>(ab_high, cd_high));
+  }
+  convert_plain(src + i, count - i, table, out + i);
+}
+
+#endif
+
+}  // namespace
+
+void convert_indexes(const std::uint8_t* src, std::size_t count, const std::uint32_t* table,
+                     std::uint32_t* out) {
+#ifdef ORVALE_BYTE_PERMUTES
+  // Short runs (a tile's row) are not worth comparing the table for.
+  if (count >= 256 && byte_permutes()) {
+    convert_permuted(src, count, table, out);
+    return;
+  }
+#endif
+  convert_plain(src, count, table, out);
 }
 
 Display::Display() { reset(DisplaySpec{}); }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "support/rect_compare.h"
@@ -153,6 +154,52 @@ TEST(DirtyTilesTest, IndexesMarkTheTilesThatHoldThem) {
     t.mark_indexes(pixels.data(), wanted);
     EXPECT_EQ(t.any(), !c.want.empty());
     EXPECT_EQ(rects_of(t), c.want);
+  }
+}
+
+// On a tall screen every eighth row of tiles is looked at first: when most
+// of those tiles hold a wanted entry the whole screen is taken, else the
+// other rows are looked at as well, and a pixel only they hold is found.
+TEST(DirtyTilesTest, IndexesOfMostOfATallScreenTakeAllOfIt) {
+  const int w = 20 * tw;  // two vectors of 64 columns and a part of one
+  const int h = 20 * th;
+  struct Case {
+    const char* name;
+    std::vector<int> rows_of_tiles;  // filled with the wanted entry
+    int stray_row;                   // a row of tiles with a few wanted pixels; -1: none
+    bool all;
+  };
+  const Case cases[] = {
+      {"a pixel in a row not looked at first", {}, 13, false},
+      {"the rows looked at first, full", {0, 8, 16}, -1, true},
+      {"half of the rows looked at first", {0, 8}, 5, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::uint8_t> pixels(std::size_t(w) * h, 0);
+    std::vector<Rect> want;
+    for (int row : c.rows_of_tiles) {
+      std::fill_n(pixels.begin() + std::ptrdiff_t(row) * th * w, std::size_t(th) * w, std::uint8_t(9));
+      want.push_back(Rect{0, row * th, w, (row + 1) * th});
+    }
+    if (c.stray_row >= 0) {
+      for (const int x : {3 * tw + 1, 2 * 64 - 1, w - 1}) {  // in a vector, at its end, past the last
+        pixels[std::size_t(c.stray_row * th + 3) * w + std::size_t(x)] = 9;
+        want.push_back(Rect{x / tw * tw, c.stray_row * th, x / tw * tw + tw, (c.stray_row + 1) * th});
+      }
+    }
+    std::sort(want.begin(), want.end(),
+              [](const Rect& a, const Rect& b) { return a.top != b.top ? a.top < b.top : a.left < b.left; });
+    std::uint8_t wanted[256] = {};
+    wanted[9] = 1;
+    DirtyTiles t;
+    t.reset(w, h);
+    t.clear();
+    t.mark_indexes(pixels.data(), wanted);
+    EXPECT_EQ(t.all(), c.all);
+    if (!c.all) {
+      EXPECT_EQ(rects_of(t), want);
+    }
   }
 }
 
