@@ -221,8 +221,9 @@ void BM_ConvertIndexes(benchmark::State& state) {
   std::vector<std::uint8_t> src(std::size_t(state.range(0)));
   for (std::size_t i = 0; i < src.size(); ++i) src[i] = std::uint8_t(i * 37);
   std::vector<std::uint32_t> out(src.size());
-  std::uint32_t table[256];
-  for (int i = 0; i < 256; ++i) table[i] = std::uint32_t(i) * 0x010101u;
+  plat::PixelTable table;
+  for (int i = 0; i < 256; ++i) table.pixel[i] = std::uint32_t(i) * 0x010101u;
+  table.prepare();
   for (auto _ : state) {
     plat::convert_indexes(src.data(), src.size(), table, out.data());
     benchmark::DoNotOptimize(out.data());

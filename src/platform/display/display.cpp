@@ -129,20 +129,9 @@ ORVALE_PERMUTES_TARGET inline __m512i lanes(__m512i x, __m512i y) {
 // table, held as four tables of bytes, and the four bytes interleaved into
 // pixels: a recoloured 4K screen is 8 million lookups.
 ORVALE_PERMUTES_TARGET void convert_permuted(const std::uint8_t* src, std::size_t count,
-                                             const std::uint32_t* table, std::uint32_t* out) {
-  // Byte b of every entry, made again only when the table changed: the
-  // presenter converts a frame a row at a time through one table.
-  alignas(64) static thread_local std::uint32_t made_from[Display::palette_size];
-  alignas(64) static thread_local std::uint8_t bytes[4][Display::palette_size];
-  static thread_local bool made = false;
-  if (!made || std::memcmp(made_from, table, sizeof made_from) != 0) {
-    std::memcpy(made_from, table, sizeof made_from);
-    for (int e = 0; e < Display::palette_size; ++e)
-      for (int b = 0; b < 4; ++b) bytes[b][e] = std::uint8_t(table[e] >> (8 * b));
-    made = true;
-  }
+                                             const PixelTable& table, std::uint32_t* out) {
   ByteTable planes[4];
-  for (int b = 0; b < 4; ++b) planes[b] = load_byte_table(bytes[b]);
+  for (int b = 0; b < 4; ++b) planes[b] = load_byte_table(table.bytes[b]);
   std::size_t i = 0;
   for (; i + 64 <= count; i += 64) {
     const __m512i index = _mm512_loadu_si512(src + i);
@@ -166,23 +155,27 @@ ORVALE_PERMUTES_TARGET void convert_permuted(const std::uint8_t* src, std::size_
     _mm512_storeu_si512(out + i + 32, lanes<0x88>(ab_high, cd_high));
     _mm512_storeu_si512(out + i + 48, lanes<0xDD>(ab_high, cd_high));
   }
-  convert_plain(src + i, count - i, table, out + i);
+  convert_plain(src + i, count - i, table.pixel, out + i);
 }
 
 #endif
 
 }  // namespace
 
-void convert_indexes(const std::uint8_t* src, std::size_t count, const std::uint32_t* table,
+void PixelTable::prepare() {
+  for (int e = 0; e < Display::palette_size; ++e)
+    for (int b = 0; b < 4; ++b) bytes[b][e] = std::uint8_t(pixel[e] >> (8 * b));
+}
+
+void convert_indexes(const std::uint8_t* src, std::size_t count, const PixelTable& table,
                      std::uint32_t* out) {
 #ifdef ORVALE_BYTE_PERMUTES
-  // Short runs (a tile's row) are not worth comparing the table for.
-  if (count >= 256 && byte_permutes()) {
+  if (count >= 64 && byte_permutes()) {
     convert_permuted(src, count, table, out);
     return;
   }
 #endif
-  convert_plain(src, count, table, out);
+  convert_plain(src, count, table.pixel, out);
 }
 
 Display::Display() { reset(DisplaySpec{}); }
@@ -340,8 +333,11 @@ void Display::to_xrgb(const Rect& area, std::uint32_t* out, int pitch_pixels) co
   }
   // Indexes past the 16 fixed colours cannot occur on the 4-bit display; the
   // table still covers them so that the loop needs no test.
+  PixelTable table;
+  std::copy_n(colours_, palette_size, table.pixel);
+  table.prepare();
   for (int y = area.top; y < area.bottom; ++y, out += pitch_pixels)
-    convert_indexes(index_.data() + y * w + std::size_t(area.left), n, colours_, out);
+    convert_indexes(index_.data() + y * w + std::size_t(area.left), n, table, out);
 }
 
 Display& display() {

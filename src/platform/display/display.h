@@ -178,9 +178,17 @@ class Display {
 
 Display& display();
 
-// `count` palette indexes to 0x00RRGGBB pixels through `table`.
-void convert_indexes(const std::uint8_t* src, std::size_t count, const std::uint32_t* table,
-                     std::uint32_t* out);
+// The pixel of every palette index, and the same a byte at a time for the
+// processors that look up 64 indexes at once: `prepare` once it is filled.
+struct PixelTable {
+  std::uint32_t pixel[Display::palette_size] = {};
+  alignas(64) std::uint8_t bytes[4][Display::palette_size] = {};
+  std::uint32_t operator[](std::size_t index) const { return pixel[index]; }
+  void prepare();
+};
+
+// `count` palette indexes to pixels through `table`.
+void convert_indexes(const std::uint8_t* src, std::size_t count, const PixelTable& table, std::uint32_t* out);
 
 inline std::uint32_t xrgb(const PaletteEntry& e) {
   return std::uint32_t(e.red) << 16 | std::uint32_t(e.green) << 8 | e.blue;

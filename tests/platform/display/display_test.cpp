@@ -127,16 +127,17 @@ TEST(DisplayTest, SystemEntriesMarkDirtyOnlyWhenAColourChanges) {
 
 // Every index to its table's pixel, all four bytes of it, for runs of any
 // length and start (whole vectors of 64 and what is left), and through a
-// table that changed since the last run.
-TEST(DisplayTest, ConvertIndexesLooksUpEveryIndexInTheTableOfTheCall) {
+// table filled and prepared again.
+TEST(DisplayTest, ConvertIndexesLooksUpEveryIndexInTheTable) {
   std::vector<std::uint8_t> src(4096 + 70);
   std::uint32_t seed = 12345;
   auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
   for (std::uint8_t& v : src) v = std::uint8_t(next() >> 16);
   for (int i = 0; i < 256; ++i) src[std::size_t(i)] = std::uint8_t(i);  // every index, in the first 256
-  std::uint32_t table[256];
+  plat::PixelTable table;
   for (int round = 0; round < 2; ++round) {
-    for (std::uint32_t& t : table) t = next();
+    for (std::uint32_t& t : table.pixel) t = next();
+    table.prepare();
     for (const std::size_t start : {std::size_t(0), std::size_t(3)}) {
       for (const std::size_t count :
            {std::size_t(0), std::size_t(1), std::size_t(63), std::size_t(64), std::size_t(65),

@@ -325,7 +325,8 @@ void SdlPresenter::present_if_due(std::uint64_t now_us) {
   // What was drawn goes as drawing only to a view that can take it.
   if (views_.size() != 1 || !draws_itself(views_[0])) screen.set_logging(false);
   screen.changes().rects(&changed_);
-  screen.xrgb_table(table_);
+  screen.xrgb_table(table_.pixel);
+  table_.prepare();
   for (View& v : views_) {
     if (!draw_view(v, now_us)) {
       fail("window surface");

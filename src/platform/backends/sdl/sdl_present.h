@@ -17,6 +17,7 @@
 #include "platform/backends/sdl/sdl_fps.h"
 #include "platform/backends/sdl/wayland_shm.h"
 #include "platform/backends/sdl/x11_image.h"
+#include "platform/display/display.h"
 #include "platform/display/monitor_layout.h"
 #include "platform/types.h"
 
@@ -141,7 +142,7 @@ class SdlPresenter {
   std::vector<SDL_Rect> parts_;           // of updates_ in a strip of rows
   std::vector<std::uint32_t> scratch_;
   std::vector<std::int16_t> points_;  // x, y of a line's pixels
-  std::uint32_t table_[256] = {};
+  PixelTable table_;
   FpsOverlay* fps_ = nullptr;
   bool foreign_ = false;
   bool topmost_ = false;

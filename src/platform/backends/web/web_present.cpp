@@ -155,8 +155,9 @@ void WebPresenter::present_if_due(std::uint64_t now_us) {
 
   const double start_ms = emscripten_get_now();
   const bool whole = fresh_ || d.changes().all();
-  d.xrgb_table(table_);
-  for (std::uint32_t& c : table_) c = rgba(c);
+  d.xrgb_table(table_.pixel);
+  for (std::uint32_t& c : table_.pixel) c = rgba(c);
+  table_.prepare();
   d.changes().rects(&changed_);
   for (const Rect& r : changed_) convert(r);
   d.clear_dirty();

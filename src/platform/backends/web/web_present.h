@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/display/display.h"
 #include "platform/types.h"
 
 namespace plat {
@@ -52,7 +53,7 @@ class WebPresenter {
   std::uint64_t next_present_us_ = 0;
   std::vector<std::uint32_t> rgba_;  // the whole display, as the canvas takes it
   std::vector<Rect> changed_;
-  std::uint32_t table_[256] = {};
+  PixelTable table_;
   // Where the canvas sits on the page, in CSS pixels, and the part of the
   // display it shows.
   double css_left_ = 0;
