@@ -136,12 +136,14 @@ void BM_PresentTypicalFrameOnX11(benchmark::State& state) {
 BENCHMARK(BM_PresentTypicalFrameOnX11)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMicrosecond);
 
 // Colour cycling, nothing drawn: every free entry a new colour (range 0),
-// or a sixth of them (range 1). Finding the pixels to recolour is timed.
+// a sixth of them (range 1), or two, as a sweep through the palette sets
+// them (range 2). Finding the pixels to recolour is timed.
 void present_palette_frames(benchmark::State& state, Screen& s) {
-  const int count = state.range(2) ? 40 : 236;
+  const int count = state.range(2) == 2 ? 2 : state.range(2) ? 40 : 236;
   std::vector<plat::PaletteEntry> ramp(static_cast<std::size_t>(count));
   std::int64_t bytes = 0;
   std::int64_t rects = 0;
+  std::int64_t points = 0;
   int shift = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -152,19 +154,23 @@ void present_palette_frames(benchmark::State& state, Screen& s) {
     plat::display().changes();
     state.PauseTiming();
     bytes += s.pending_bytes(&rects);
+    points += std::int64_t(plat::display().recoloured_points().count());
     state.ResumeTiming();
     s.show();
   }
   state.counters["converted_bytes_per_frame"] = double(bytes) / double(state.iterations());
   state.counters["rects_per_frame"] = double(rects) / double(state.iterations());
+  state.counters["points_per_frame"] = double(points) / double(state.iterations());
 }
 
-// Every entry or a sixth of them, at full HD and 4K.
+// Every entry, a sixth of them or two, at full HD and 4K.
 void palette_steps(benchmark::internal::Benchmark* b) {
   b->Args({1920, 1080, 0})
       ->Args({3840, 2160, 0})
       ->Args({1920, 1080, 1})
       ->Args({3840, 2160, 1})
+      ->Args({1920, 1080, 2})
+      ->Args({3840, 2160, 2})
       ->Unit(benchmark::kMicrosecond);
 }
 

@@ -123,6 +123,22 @@ TEST_F(PresentReadbackTest, TheServerShowsTheDisplayAfterEveryChange) {
   animate_palette(pal, 150, unsigned(unseen.size()), unseen.data());
   expect_screen_shows_display("entries no pixel shows");
 
+  // Entries of a few pixels far apart recoloured: the server draws just
+  // those pixels again. One entry is drawn in the same frame, and one of
+  // the pixels drawn over after the change.
+  for (int i = 0; i < 12; ++i) set_pixel(dc_, i * 37 % w, i * 53 % h, palette_index(60));
+  set_pixel(dc_, DirtyTiles::tile_width - 1, DirtyTiles::tile_height - 1, palette_index(60));
+  set_pixel(dc_, w - 1, h - 1, palette_index(60));
+  expect_screen_shows_display("pixels far apart");
+  line(1, 1, 1, h - 2, 61);
+  std::vector<PaletteEntry> sparse(ramp.begin() + 60, ramp.begin() + 62);
+  for (PaletteEntry& e : sparse) e.red = std::uint8_t(e.red ^ 0xFF);
+  animate_palette(pal, 60, unsigned(sparse.size()), sparse.data());
+  line(0, 0, 5, 0, 5);
+  display().changes();
+  EXPECT_GT(display().recoloured_points().count(), 0u) << "drawn as pixels, not as tiles";
+  expect_screen_shows_display("entries of pixels far apart recoloured");
+
   // Every entry a new colour, frame after frame, as cycling sped up does:
   // each frame goes round the pieces' ring, which grows after 10 seconds.
   const std::uint64_t cycling_from = backend().now_us();

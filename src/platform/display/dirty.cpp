@@ -54,6 +54,30 @@ int next_bit(const std::uint64_t* words, int from, int count) {
 
 }  // namespace
 
+bool IndexPoints::start(const std::uint8_t* wanted, std::size_t limit) {
+  clear();
+  std::memset(group_of_, 0, sizeof group_of_);
+  for (int i = 0; i < 256; ++i) {
+    if (!wanted[i]) continue;
+    if (entries_ == most_entries) {
+      clear();
+      return false;
+    }
+    group_of_[i] = std::uint8_t(entries_);
+    index_[entries_++] = std::uint8_t(i);
+  }
+  limit_ = limit;
+  return entries_ > 0;
+}
+
+void IndexPoints::clear() {
+  for (int e = 0; e < entries_; ++e) xy_[e].clear();
+  entries_ = 0;
+  count_ = 0;
+  limit_ = 0;
+  full_ = false;
+}
+
 void DirtyTiles::reset(int width, int height) {
   width_ = std::max(width, 0);
   height_ = std::max(height, 0);
@@ -149,14 +173,30 @@ void DirtyTiles::mark_line(std::int64_t x0, std::int64_t y0, std::int64_t x1, st
 
 namespace {
 
+// Where the scans below gather the wanted pixels of a band `top` rows down:
+// nowhere once they are more than there is room for.
+struct Gather {
+  IndexPoints* points;
+  int top;
+  explicit operator bool() const { return points != nullptr; }
+  void add(const std::uint8_t* p, std::size_t width, std::size_t x, int y) {
+    points->add(int(x), top + y, p[std::size_t(y) * width + x]);
+    if (points->full()) points = nullptr;
+  }
+};
+
 // The tiles of one row of tiles that hold a wanted index, from column `x`
 // on, a column at a time through the table.
 bool scan_columns(const std::uint8_t* p, std::size_t width, int rows, std::size_t x,
-                  const std::uint8_t* wanted, std::uint64_t* tiles) {
+                  const std::uint8_t* wanted, std::uint64_t* tiles, Gather& gather) {
   bool any = false;
   for (; x < width; ++x) {
     std::uint8_t hit = 0;
-    for (int y = 0; y < rows; ++y) hit |= wanted[p[std::size_t(y) * width + x]];
+    for (int y = 0; y < rows; ++y) {
+      const std::uint8_t flag = wanted[p[std::size_t(y) * width + x]];
+      hit |= flag;
+      if (flag && gather) gather.add(p, width, x, y);
+    }
     if (hit) {
       set_bit(tiles, x / DirtyTiles::tile_width);
       any = true;
@@ -169,7 +209,7 @@ bool scan_columns(const std::uint8_t* p, std::size_t width, int rows, std::size_
 // tested on each vector; the columns past the last whole vector as above.
 template <int N>
 bool scan_band(const std::uint8_t* p, std::size_t width, int rows, const Range* ranges,
-               const std::uint8_t* wanted, std::uint64_t* tiles) {
+               const std::uint8_t* wanted, std::uint64_t* tiles, Gather& gather) {
   constexpr int tw = DirtyTiles::tile_width;
   static_assert(16 % tw == 0 && tw <= 8);
   Bytes16 first[N > 0 ? N : 1];
@@ -186,7 +226,12 @@ bool scan_band(const std::uint8_t* p, std::size_t width, int rows, const Range* 
       for (int y = 0; y < rows; ++y) {
         Bytes16 in;
         std::memcpy(&in, p + std::size_t(y) * width + x, 16);
-        for (int i = 0; i < N; ++i) acc |= Bytes16((in - first[i]) <= span[i]);
+        Bytes16 hit{};
+        for (int i = 0; i < N; ++i) hit |= Bytes16((in - first[i]) <= span[i]);
+        acc |= hit;
+        if (gather)
+          for (int b = 0; b < 16; ++b)
+            if (hit[b] && gather) gather.add(p, width, x + std::size_t(b), y);
       }
       for (int t = 0; t < 16 / tw; ++t) {
         std::uint64_t bits = 0;
@@ -198,14 +243,15 @@ bool scan_band(const std::uint8_t* p, std::size_t width, int rows, const Range* 
       }
     }
   }
-  return scan_columns(p, width, rows, x, wanted, tiles) || any;
+  return scan_columns(p, width, rows, x, wanted, tiles, gather) || any;
 }
 
 #ifdef ORVALE_BYTE_PERMUTES
 // The same with byte permutes: 64 columns, eight tiles, at a time through
 // the table itself, whatever its ranges.
 ORVALE_PERMUTES_TARGET bool scan_band_permuted(const std::uint8_t* p, std::size_t width, int rows,
-                                               const std::uint8_t* wanted, std::uint64_t* tiles) {
+                                               const std::uint8_t* wanted, std::uint64_t* tiles,
+                                               Gather& gather) {
   constexpr int tw = DirtyTiles::tile_width;
   static_assert(tw == 8, "a 64-bit lane a tile");
   const ByteTable table = load_byte_table(wanted);
@@ -213,8 +259,13 @@ ORVALE_PERMUTES_TARGET bool scan_band_permuted(const std::uint8_t* p, std::size_
   std::size_t x = 0;
   for (; x + 64 <= width; x += 64) {
     __m512i acc = _mm512_setzero_si512();
-    for (int y = 0; y < rows; ++y)
-      acc = _mm512_or_si512(acc, look_up(table, _mm512_loadu_si512(p + std::size_t(y) * width + x)));
+    for (int y = 0; y < rows; ++y) {
+      const __m512i hit = look_up(table, _mm512_loadu_si512(p + std::size_t(y) * width + x));
+      acc = _mm512_or_si512(acc, hit);
+      if (!gather) continue;
+      for (std::uint64_t bits = _mm512_test_epi8_mask(hit, hit); bits && gather; bits &= bits - 1)
+        gather.add(p, width, x + std::size_t(__builtin_ctzll(bits)), y);
+    }
     const std::uint64_t hit = _mm512_test_epi64_mask(acc, acc);
     if (hit) {
       const std::size_t tile = x / tw;  // a multiple of eight: the bits share a word
@@ -222,14 +273,17 @@ ORVALE_PERMUTES_TARGET bool scan_band_permuted(const std::uint8_t* p, std::size_
       any = true;
     }
   }
-  return scan_columns(p, width, rows, x, wanted, tiles) || any;
+  return scan_columns(p, width, rows, x, wanted, tiles, gather) || any;
 }
 #endif
 
 }  // namespace
 
-void DirtyTiles::mark_indexes(const std::uint8_t* pixels, const std::uint8_t* wanted) {
-  if (all_ || tiles_.empty()) return;
+void DirtyTiles::mark_indexes(const std::uint8_t* pixels, const std::uint8_t* wanted, IndexPoints* points) {
+  if (all_ || tiles_.empty()) {
+    if (points) points->overflow();
+    return;
+  }
   constexpr int most_ranges = 4;
   Range ranges[most_ranges];
   int count = 0;
@@ -245,28 +299,29 @@ void DirtyTiles::mark_indexes(const std::uint8_t* pixels, const std::uint8_t* wa
     const int rows = std::min(top + tile_height, height_) - top;
     const std::uint8_t* p = pixels + std::size_t(top) * w;
     std::uint64_t* tiles = band(row);
+    Gather gather{points && !points->full() ? points : nullptr, top};
     bool hit = false;
 #ifdef ORVALE_BYTE_PERMUTES
     if (permutes) {
-      any_ = scan_band_permuted(p, w, rows, wanted, tiles) || any_;
+      any_ = scan_band_permuted(p, w, rows, wanted, tiles, gather) || any_;
       return;
     }
 #endif
     switch (count) {
       case 1:
-        hit = scan_band<1>(p, w, rows, ranges, wanted, tiles);
+        hit = scan_band<1>(p, w, rows, ranges, wanted, tiles, gather);
         break;
       case 2:
-        hit = scan_band<2>(p, w, rows, ranges, wanted, tiles);
+        hit = scan_band<2>(p, w, rows, ranges, wanted, tiles, gather);
         break;
       case 3:
-        hit = scan_band<3>(p, w, rows, ranges, wanted, tiles);
+        hit = scan_band<3>(p, w, rows, ranges, wanted, tiles, gather);
         break;
       case 4:
-        hit = scan_band<4>(p, w, rows, ranges, wanted, tiles);
+        hit = scan_band<4>(p, w, rows, ranges, wanted, tiles, gather);
         break;
       default:
-        hit = scan_band<0>(p, w, rows, ranges, wanted, tiles);
+        hit = scan_band<0>(p, w, rows, ranges, wanted, tiles, gather);
         break;
     }
     any_ = any_ || hit;
@@ -284,22 +339,41 @@ void DirtyTiles::mark_indexes(const std::uint8_t* pixels, const std::uint8_t* wa
   constexpr int sample_every = 8;
   const bool sampled = rows_ >= 2 * sample_every;
   if (sampled) {
-    std::size_t marked = 0, seen = 0;
+    std::size_t hits = 0, seen = 0;
     for (int row = 0; row < rows_; row += sample_every) {
       scan(row);
-      marked += marked_in(row);
+      hits += marked_in(row);
       seen += std::size_t(columns_);
     }
-    if (marked * 4 > seen * 3) {
+    if (hits * 4 > seen * 3) {
       mark_all();
+      if (points) points->overflow();
       return;
     }
   }
   for (int row = 0; row < rows_; ++row)
     if (!sampled || row % sample_every != 0) scan(row);
-  std::size_t marked = 0;
-  for (std::uint64_t w : tiles_) marked += std::size_t(__builtin_popcountll(w));
-  if (marked * 2 > std::size_t(columns_) * std::size_t(rows_)) mark_all();
+  if (marked() * 2 > std::size_t(columns_) * std::size_t(rows_)) {
+    mark_all();
+    if (points) points->overflow();
+  }
+}
+
+void DirtyTiles::add(const DirtyTiles& other) {
+  if (!other.any_ || all_) return;
+  if (other.all_ || tiles_.size() != other.tiles_.size()) {
+    mark_all();
+    return;
+  }
+  for (std::size_t i = 0; i < tiles_.size(); ++i) tiles_[i] |= other.tiles_[i];
+  any_ = true;
+}
+
+std::size_t DirtyTiles::marked() const {
+  if (all_) return std::size_t(columns_) * std::size_t(rows_);
+  std::size_t n = 0;
+  for (std::uint64_t w : tiles_) n += std::size_t(__builtin_popcountll(w));
+  return n;
 }
 
 void DirtyTiles::rects(std::vector<Rect>* out) const {

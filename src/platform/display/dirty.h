@@ -11,6 +11,48 @@
 
 namespace plat {
 
+// The pixels of a few palette indexes, gathered by entry while their tiles
+// are looked for, for a presenter that draws them itself: x and y in turn,
+// up to a limit in all.
+class IndexPoints {
+ public:
+  static constexpr int most_entries = 16;
+
+  // Gathers the pixels of the entries flagged in `wanted` (256 flags), at
+  // most `limit` of them; false, gathering nothing, for more entries than
+  // most_entries or none.
+  bool start(const std::uint8_t* wanted, std::size_t limit);
+  void clear();
+  void add(int x, int y, std::uint8_t index) {
+    if (count_ == limit_) {
+      full_ = true;
+      return;
+    }
+    ++count_;
+    std::vector<std::int16_t>& xy = xy_[group_of_[index]];
+    xy.push_back(std::int16_t(x));
+    xy.push_back(std::int16_t(y));
+  }
+  // More pixels than the limit (or a screen taken whole): what was gathered
+  // is not all.
+  void overflow() { full_ = true; }
+  bool full() const { return full_; }
+
+  std::size_t count() const { return count_; }
+  int entries() const { return entries_; }
+  std::uint8_t index(int entry) const { return index_[entry]; }
+  const std::vector<std::int16_t>& points(int entry) const { return xy_[entry]; }
+
+ private:
+  std::size_t limit_ = 0;
+  std::size_t count_ = 0;
+  bool full_ = false;
+  int entries_ = 0;
+  std::uint8_t index_[most_entries] = {};
+  std::uint8_t group_of_[256] = {};
+  std::vector<std::int16_t> xy_[most_entries];
+};
+
 class DirtyTiles {
  public:
   // Measured under Xvfb on minutes of saving (bench/cpu_vs_peers.sh): the
@@ -33,8 +75,14 @@ class DirtyTiles {
   // The tiles holding a pixel of a palette index whose flag in `wanted` (256
   // of them) is set, on a picture of the screen's size, row-major; the
   // whole screen once that is more than half of the tiles.
-  void mark_indexes(const std::uint8_t* pixels, const std::uint8_t* wanted);
+  // With `points`, also gathers those pixels there while it has room.
+  void mark_indexes(const std::uint8_t* pixels, const std::uint8_t* wanted, IndexPoints* points = nullptr);
+  // Every tile `other` (of the same size) marks.
+  void add(const DirtyTiles& other);
   void clear();
+
+  // How many tiles are marked.
+  std::size_t marked() const;
 
   bool any() const { return any_; }
   bool all() const { return all_; }

@@ -74,6 +74,14 @@ bool parse_display_spec(const char* text, DisplaySpec* spec) {
 
 namespace {
 constexpr std::size_t huge_page = std::size_t(2) << 20;
+
+// Recoloured pixels are logged rather than their tiles marked while they are
+// at most a sixty-fourth of the screen and their tiles hold at least eight
+// times as many pixels: the X server draws a point for about what it copies
+// of eight pixels of tiles scattered over the screen, with their conversion
+// (bench/cpu_vs_peers.sh, a palette sweep over lines at 4K).
+constexpr std::size_t most_points_share = 64;
+constexpr std::size_t least_area_per_point = 8;
 }  // namespace
 
 void* allocate_pixels(std::size_t bytes) {
@@ -208,6 +216,7 @@ void Display::reset(const DisplaySpec& spec) {
   changes_.reset(spec_.width, spec_.height);
   logging_ = false;
   drawn_.clear();
+  points_.clear();
   std::memset(recoloured_, 0, sizeof recoloured_);
   recoloured_any_ = false;
 }
@@ -223,6 +232,7 @@ void Display::resize(int width, int height) {
   changes_.reset(spec_.width, spec_.height);
   logging_ = false;
   drawn_.clear();
+  points_.clear();
 }
 
 void Display::set_system_entries(int first, int count, const PaletteEntry* entries) {
@@ -242,10 +252,23 @@ void Display::set_system_entries(int first, int count, const PaletteEntry* entri
   }
 }
 
-// The tiles of the pixels whose entries changed colour are marked.
+// The tiles of the pixels whose entries changed colour are marked, or
+// while logging, when they are few and far apart, the pixels logged.
 void Display::recolour() {
   if (!recoloured_any_) return;
-  changes_.mark_indexes(index_.data(), recoloured_);
+  const std::size_t pixels = std::size_t(spec_.width) * std::size_t(spec_.height);
+  if (logging_ && !changes_.all() && points_.start(recoloured_, pixels / most_points_share)) {
+    recoloured_tiles_.reset(spec_.width, spec_.height);
+    recoloured_tiles_.clear();
+    recoloured_tiles_.mark_indexes(index_.data(), recoloured_, &points_);
+    const std::size_t area = recoloured_tiles_.marked() * DirtyTiles::tile_width * DirtyTiles::tile_height;
+    if (points_.full() || points_.count() * least_area_per_point > area) {
+      points_.clear();
+      changes_.add(recoloured_tiles_);
+    }
+  } else {
+    changes_.mark_indexes(index_.data(), recoloured_);
+  }
   std::memset(recoloured_, 0, sizeof recoloured_);
   recoloured_any_ = false;
 }
@@ -258,6 +281,7 @@ const DirtyTiles& Display::changes() {
 void Display::clear_dirty() {
   changes_.clear();
   drawn_.clear();
+  points_.clear();
   log_full_ = false;
   if (recoloured_any_) std::memset(recoloured_, 0, sizeof recoloured_);
   recoloured_any_ = false;
@@ -307,6 +331,7 @@ void Display::set_logging(bool on) {
   logging_ = on;
   if (on) return;
   drawn_.clear();
+  points_.clear();
   log_full_ = false;
   changes_.mark_all();
 }

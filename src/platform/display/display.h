@@ -121,7 +121,7 @@ class Display {
   // counts as a change of every pixel of the entries that changed colour,
   // found once `changes` is asked (cycling changes the same entries many
   // times a frame); nowhere when no pixel shows them.
-  bool dirty() const { return changes_.any() || recoloured_any_ || !drawn_.empty(); }
+  bool dirty() const { return changes_.any() || recoloured_any_ || !drawn_.empty() || points_.count() > 0; }
   const DirtyTiles& changes();
   void mark_dirty() { changes_.mark_all(); }
   void mark_dirty(const Rect& r) { changes_.mark_rect(r); }
@@ -143,6 +143,13 @@ class Display {
   bool logging() const { return logging_; }
   const std::vector<DrawnRun>& drawn() const { return drawn_; }
   static constexpr std::size_t log_capacity = 65536;
+  // While logging, a palette change of a few entries that show in few
+  // pixels, each one far from the next, is logged as well, found once
+  // `changes` is asked: those pixels, to be drawn again in their new
+  // colours, in place of the tiles around them.
+  const IndexPoints& recoloured_points() const { return points_; }
+  // Something drawn is logged: a run, or recoloured pixels.
+  bool logged() const { return !drawn_.empty() || points_.count() > 0; }
 
   // The colour of a pixel as 0x00RRGGBB; the caller keeps to the screen.
   std::uint32_t xrgb_at(int x, int y) const;
@@ -166,6 +173,8 @@ class Display {
   void mark_run(const DrawnRun& run);
 
   DirtyTiles changes_;
+  DirtyTiles recoloured_tiles_;  // kept to spare an allocation a frame
+  IndexPoints points_;
   bool logging_ = false;
   bool log_full_ = false;  // until the next present
   std::vector<DrawnRun> drawn_;

@@ -154,7 +154,66 @@ TEST(DirtyTilesTest, IndexesMarkTheTilesThatHoldThem) {
     t.mark_indexes(pixels.data(), wanted);
     EXPECT_EQ(t.any(), !c.want.empty());
     EXPECT_EQ(rects_of(t), c.want);
+
+    // Gathering the pixels as well marks the same tiles and finds every
+    // wanted pixel, each under its own entry; the whole screen has none.
+    plat::IndexPoints points;
+    ASSERT_TRUE(points.start(wanted, pixels.size()));
+    DirtyTiles g;
+    g.reset(w, h);
+    g.clear();
+    g.mark_indexes(pixels.data(), wanted, &points);
+    EXPECT_EQ(rects_of(g), c.want);
+    EXPECT_EQ(points.full(), g.all());
+    if (g.all()) continue;
+    std::vector<std::vector<int>> want_xy(256), got_xy(256);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (wanted[at(x, y)]) want_xy[at(x, y)].insert(want_xy[at(x, y)].end(), {x, y});
+    for (int e = 0; e < points.entries(); ++e) {
+      const std::vector<std::int16_t>& xy = points.points(e);
+      for (std::size_t i = 0; i < xy.size(); i += 2) {
+        EXPECT_EQ(at(xy[i], xy[i + 1]), points.index(e)) << xy[i] << "," << xy[i + 1];
+        got_xy[points.index(e)].insert(got_xy[points.index(e)].end(), {xy[i], xy[i + 1]});
+      }
+    }
+    for (int i = 0; i < 256; ++i) {
+      std::vector<std::pair<int, int>> a, b;
+      for (std::size_t k = 0; k < want_xy[i].size(); k += 2) a.emplace_back(want_xy[i][k], want_xy[i][k + 1]);
+      for (std::size_t k = 0; k < got_xy[i].size(); k += 2) b.emplace_back(got_xy[i][k], got_xy[i][k + 1]);
+      std::sort(b.begin(), b.end(), [](auto p, auto q) {
+        return p.second != q.second ? p.second < q.second : p.first < q.first;
+      });
+      EXPECT_EQ(b, a) << "entry " << i;
+    }
   }
+}
+
+// The pixels gathered stop at the limit, which the gathering then says;
+// more entries than it keeps apart are not gathered at all.
+TEST(DirtyTilesTest, GatheredPixelsStopAtTheLimit) {
+  const int w = 4 * tw, h = 2 * th;
+  std::vector<std::uint8_t> pixels(std::size_t(w) * h, 0);
+  for (int i = 0; i < 5; ++i) pixels[std::size_t(i) * 9] = 50;
+  std::uint8_t wanted[256] = {};
+  wanted[50] = 1;
+  for (const std::size_t limit : {std::size_t(5), std::size_t(4)}) {
+    SCOPED_TRACE(limit);
+    plat::IndexPoints points;
+    ASSERT_TRUE(points.start(wanted, limit));
+    DirtyTiles t;
+    t.reset(w, h);
+    t.clear();
+    t.mark_indexes(pixels.data(), wanted, &points);
+    EXPECT_EQ(points.full(), limit < 5);
+    EXPECT_EQ(points.count(), std::min<std::size_t>(limit, 5));
+    EXPECT_EQ(rects_of(t), (std::vector<Rect>{{0, 0, w, th}}));  // marked all the same
+  }
+  std::uint8_t many[256] = {};
+  for (int i = 0; i <= plat::IndexPoints::most_entries; ++i) many[10 + i] = 1;
+  plat::IndexPoints points;
+  EXPECT_FALSE(points.start(many, 100));
+  EXPECT_EQ(points.entries(), 0);
 }
 
 // On a tall screen every eighth row of tiles is looked at first: when most

@@ -431,7 +431,7 @@ bool SdlPresenter::draw_view(View& v, std::uint64_t now_us) {
   }
   // The figures go over whatever was drawn beneath them; where the last
   // box was, the picture again, for narrower figures.
-  const bool drawn = replay && !display().drawn().empty();
+  const bool drawn = replay && display().logged();
   if (fps_ && !empty(v.source) && (whole || fps_->stale() || !updates_.empty() || drawn)) {
     if (!whole && v.fps_box.w > 0 && v.fps_box.h > 0) updates_.push_back(v.fps_box);
     overlay_ = fps_->paint_box(v.shown, &v.fps_box);
@@ -506,7 +506,8 @@ bool SdlPresenter::put(View& v, std::uint64_t now_us) {
 }
 
 // The lines and rectangles drawn since the last frame, drawn on the window
-// by the X server, pixel for pixel, in the colours they have now.
+// by the X server, pixel for pixel, in the colours they have now; then the
+// pixels recoloured since, which may lie on them.
 void SdlPresenter::draw_runs(View& v) {
   const Display& screen = display();
   const bool rgb = screen.bits() == 24;
@@ -522,6 +523,11 @@ void SdlPresenter::draw_runs(View& v) {
       points_.push_back(std::int16_t(y));
     });
     v.image->points(pixel, points_.data(), int(run.count));
+  }
+  const IndexPoints& recoloured = screen.recoloured_points();
+  for (int e = 0; e < recoloured.entries(); ++e) {
+    const std::vector<std::int16_t>& xy = recoloured.points(e);
+    if (!xy.empty()) v.image->points(table_[recoloured.index(e)], xy.data(), int(xy.size() / 2));
   }
 }
 
