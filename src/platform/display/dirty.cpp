@@ -56,6 +56,12 @@ int next_bit(const std::uint64_t* words, int from, int count) {
 
 bool IndexPoints::start(const std::uint8_t* wanted, std::size_t limit) {
   clear();
+  // What the entries' lists keep for the next time stays within twice the
+  // limit; past that (other entries held the pixels each time) it goes.
+  std::size_t kept = 0;
+  for (const std::vector<std::int16_t>& xy : xy_) kept += xy.capacity() / 2;
+  if (kept > 2 * limit)
+    for (std::vector<std::int16_t>& xy : xy_) std::vector<std::int16_t>().swap(xy);
   std::memset(group_of_, 0, sizeof group_of_);
   for (int i = 0; i < 256; ++i) {
     if (!wanted[i]) continue;
@@ -71,7 +77,7 @@ bool IndexPoints::start(const std::uint8_t* wanted, std::size_t limit) {
 }
 
 void IndexPoints::clear() {
-  for (int e = 0; e < entries_; ++e) xy_[e].clear();
+  for (std::vector<std::int16_t>& xy : xy_) xy.clear();
   entries_ = 0;
   count_ = 0;
   limit_ = 0;
