@@ -76,11 +76,11 @@ namespace {
 constexpr std::size_t huge_page = std::size_t(2) << 20;
 
 // Recoloured pixels are logged rather than their tiles marked while they are
-// at most a 128th of the screen (their lists then take at most a sixteenth
-// of a byte a pixel, twice that kept) and their tiles hold at least eight
-// times as many pixels: the X server draws a point for about what it copies
-// of eight pixels of tiles scattered over the screen, with their conversion
-// (bench/cpu_vs_peers.sh, a palette sweep over lines at 4K).
+// at most a 128th of the screen (their lists then hold at most a 32nd of a
+// byte a pixel, and keep no more than twice that) and their tiles hold at
+// least eight times as many pixels: the X server draws a point for about
+// what it copies of eight pixels of tiles scattered over the screen, with
+// their conversion (bench/cpu_vs_peers.sh, a palette sweep over lines at 4K).
 constexpr std::size_t most_points_share = 128;
 constexpr std::size_t least_area_per_point = 8;
 }  // namespace
