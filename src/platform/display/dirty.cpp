@@ -332,11 +332,6 @@ void DirtyTiles::mark_indexes(const std::uint8_t* pixels, const std::uint8_t* wa
     }
     any_ = any_ || hit;
   };
-  const auto marked_in = [&](int row) {
-    std::size_t n = 0;
-    for (int i = 0; i < words_; ++i) n += std::size_t(__builtin_popcountll(band(row)[i]));
-    return n;
-  };
   // Recolouring most of the screen costs less in one piece than in
   // thousands of small ones (measured in bench/present_bench.cpp). Cycling
   // the whole palette recolours most of it at every step: every eighth row
@@ -375,10 +370,16 @@ void DirtyTiles::add(const DirtyTiles& other) {
   any_ = true;
 }
 
+std::size_t DirtyTiles::marked_in(int row) const {
+  std::size_t n = 0;
+  for (int i = 0; i < words_; ++i) n += std::size_t(__builtin_popcountll(band(row)[i]));
+  return n;
+}
+
 std::size_t DirtyTiles::marked() const {
   if (all_) return std::size_t(columns_) * std::size_t(rows_);
   std::size_t n = 0;
-  for (std::uint64_t w : tiles_) n += std::size_t(__builtin_popcountll(w));
+  for (int row = 0; row < rows_; ++row) n += marked_in(row);
   return n;
 }
 

@@ -95,6 +95,7 @@ class DirtyTiles {
 
  private:
   void mark_tiles(int row, int first, int last);
+  std::size_t marked_in(int row) const;  // of the tiles of one row
   std::uint64_t* band(int row) { return tiles_.data() + std::size_t(row) * words_; }
   const std::uint64_t* band(int row) const { return tiles_.data() + std::size_t(row) * words_; }
 

@@ -215,6 +215,7 @@ void Display::reset(const DisplaySpec& spec) {
   ++generation_;
   ++palette_serial_;
   changes_.reset(spec_.width, spec_.height);
+  recoloured_tiles_.reset(spec_.width, spec_.height);
   logging_ = false;
   drawn_.clear();
   points_.clear();
@@ -231,6 +232,7 @@ void Display::resize(int width, int height) {
   else
     index_.assign(pixels, 0);
   changes_.reset(spec_.width, spec_.height);
+  recoloured_tiles_.reset(spec_.width, spec_.height);
   logging_ = false;
   drawn_.clear();
   points_.clear();
@@ -259,7 +261,6 @@ void Display::recolour() {
   if (!recoloured_any_) return;
   const std::size_t pixels = std::size_t(spec_.width) * std::size_t(spec_.height);
   if (logging_ && !changes_.all() && points_.start(recoloured_, pixels / most_points_share)) {
-    recoloured_tiles_.reset(spec_.width, spec_.height);
     recoloured_tiles_.clear();
     recoloured_tiles_.mark_indexes(index_.data(), recoloured_, &points_);
     const std::size_t area = recoloured_tiles_.marked() * DirtyTiles::tile_width * DirtyTiles::tile_height;

@@ -121,7 +121,7 @@ class Display {
   // counts as a change of every pixel of the entries that changed colour,
   // found once `changes` is asked (cycling changes the same entries many
   // times a frame); nowhere when no pixel shows them.
-  bool dirty() const { return changes_.any() || recoloured_any_ || !drawn_.empty() || points_.count() > 0; }
+  bool dirty() const { return changes_.any() || recoloured_any_ || logged(); }
   const DirtyTiles& changes();
   void mark_dirty() { changes_.mark_all(); }
   void mark_dirty(const Rect& r) { changes_.mark_rect(r); }
@@ -173,7 +173,7 @@ class Display {
   void mark_run(const DrawnRun& run);
 
   DirtyTiles changes_;
-  DirtyTiles recoloured_tiles_;  // kept to spare an allocation a frame
+  DirtyTiles recoloured_tiles_;  // of the screen's size, kept to spare an allocation a frame
   IndexPoints points_;
   bool logging_ = false;
   bool log_full_ = false;  // until the next present

@@ -166,26 +166,17 @@ TEST(DirtyTilesTest, IndexesMarkTheTilesThatHoldThem) {
     EXPECT_EQ(rects_of(g), c.want);
     EXPECT_EQ(points.full(), g.all());
     if (g.all()) continue;
-    std::vector<std::vector<int>> want_xy(256), got_xy(256);
+    // Pixels as (y, x), in the picture's order, by entry.
+    std::vector<std::vector<std::pair<int, int>>> want_yx(256), got_yx(256);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x)
-        if (wanted[at(x, y)]) want_xy[at(x, y)].insert(want_xy[at(x, y)].end(), {x, y});
+        if (wanted[at(x, y)]) want_yx[at(x, y)].emplace_back(y, x);
     for (int e = 0; e < points.entries(); ++e) {
       const std::vector<std::int16_t>& xy = points.points(e);
-      for (std::size_t i = 0; i < xy.size(); i += 2) {
-        EXPECT_EQ(at(xy[i], xy[i + 1]), points.index(e)) << xy[i] << "," << xy[i + 1];
-        got_xy[points.index(e)].insert(got_xy[points.index(e)].end(), {xy[i], xy[i + 1]});
-      }
+      for (std::size_t i = 0; i < xy.size(); i += 2) got_yx[points.index(e)].emplace_back(xy[i + 1], xy[i]);
+      std::sort(got_yx[points.index(e)].begin(), got_yx[points.index(e)].end());
     }
-    for (int i = 0; i < 256; ++i) {
-      std::vector<std::pair<int, int>> a, b;
-      for (std::size_t k = 0; k < want_xy[i].size(); k += 2) a.emplace_back(want_xy[i][k], want_xy[i][k + 1]);
-      for (std::size_t k = 0; k < got_xy[i].size(); k += 2) b.emplace_back(got_xy[i][k], got_xy[i][k + 1]);
-      std::sort(b.begin(), b.end(), [](auto p, auto q) {
-        return p.second != q.second ? p.second < q.second : p.first < q.first;
-      });
-      EXPECT_EQ(b, a) << "entry " << i;
-    }
+    for (int i = 0; i < 256; ++i) EXPECT_EQ(got_yx[i], want_yx[i]) << "entry " << i;
   }
 }
 
